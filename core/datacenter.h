@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/baseinfo.h"
+#include "core/judgezone.h"
+#include "core/structuralplane.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+
+#include <array>
+
+class QIODevice;
+
+// Everything that belongs to one document: settings, slope, planes, the
+// derived wedge lines and verdicts, the critical zones and the CAD options.
+class DataCenter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataCenter(QObject *parent = nullptr);
+
+    void recalculate();
+    void computeSlopeGeometry();
+    void computePlaneGeometry();
+
+    bool readDocument(QIODevice *device);
+    bool writeDocument(QIODevice *device);
+    bool writeReport(QIODevice *device, const QImage &picture);
+    void buildResultTexts();
+
+    // CAD output, written by the CAD writers in cad/.
+    bool writeDxf(const QString &path);
+    bool copyToDwg(const QString &path);
+
+    BaseInfo baseInfo;
+    bool analysisOff = true;
+    StructuralPlane slope;
+    QList<StructuralPlane> planes;
+    QList<StructuralPlane> wedges;
+    std::array<QString, 3> resultTexts;
+    JudgeZone judgeZone;
+    QString analysisTime = QStringLiteral("2023");
+    QMap<int, QString> stateTexts;
+    qint32 cadRadius = 20;
+    qint32 cadTextHeight = 5;
+    std::array<qint32, 3> cadColors{{5, 6, 1}};
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QVector>
+
+class QPainter;
+
+// The critical zones of the current criteria on the net. Each point list
+// stores the half with u >= 0 of a zone symmetric about its axis.
+class JudgeZone : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit JudgeZone(QObject *parent = nullptr);
+
+    void setModes(bool upperMode, bool bigCircle, bool topple);
+    void buildCircleSlideZone(double slopeDip, double includedAngle, double frictionAngle);
+    void buildPoleSlideZone(double slopeDip, double includedAngle, double frictionAngle);
+    void buildCircleToppleZone(double slopeDip, double includedAngle, double frictionAngle);
+    void buildPoleToppleZone(double slopeDip, double includedAngle, double frictionAngle);
+    void paint(QPainter *painter, double netRadius, double slopeDirection) const;
+
+    bool upperMode = true;
+    bool bigCircle = true;
+    bool topple = false;
+    double frictionRadius = 1.0;
+    QPointF windowEnd1;
+    QPointF windowEnd2;
+    QVector<QPointF> poleEnvelope;
+    QVector<QPointF> slideZone;
+    QVector<QPointF> slideWings;
+    QVector<QPointF> toppleZone;
+};
