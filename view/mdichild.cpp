@@ -1,0 +1,167 @@
+#include "view/mdichild.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSettings>
+
+int MdiChild::untitledCounter = 1;
+
+namespace {
+const char *const documentFilter = QT_TRANSLATE_NOOP("MdiChild", "数据文件(*.ovy);;所有文件(*.*)");
+}
+
+MdiChild::MdiChild(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("MdiChild"));
+    resize(701, 623);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Form"));
+    loadViewSettings();
+}
+
+void MdiChild::startNewDocument()
+{
+    m_isUntitled = true;
+    m_currentFile = tr("新文件%1.ovy").arg(untitledCounter++);
+    setWindowTitle(m_currentFile + QStringLiteral("[*]"));
+    setWindowModified(true);
+}
+
+bool MdiChild::openDocument(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        showWarning(tr("无法打开文件\"%1\"").arg(path));
+        return false;
+    }
+    const bool loaded = m_document.readDocument(&file);
+    file.close();
+    if (!loaded) {
+        showWarning(tr("打开文件\"%1\"失败").arg(path));
+        return false;
+    }
+    adoptFileName(path);
+    m_document.computeSlopeGeometry();
+    m_document.computePlaneGeometry();
+    return true;
+}
+
+bool MdiChild::saveDocument()
+{
+    return m_isUntitled ? saveDocumentAs() : writeDocumentFile(m_currentFile);
+}
+
+bool MdiChild::saveDocumentAs()
+{
+    const QString answer = QFileDialog::getSaveFileName(this, tr("另存"), suggestedFileName(),
+                                                        tr(documentFilter));
+    if (answer.isEmpty())
+        return false;
+    return writeDocumentFile(answer);
+}
+
+bool MdiChild::writeDocumentFile(const QString &path)
+{
+    QString message;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_document.writeDocument(&file);
+        if (!file.commit())
+            message = tr("无法写入文件%1%").arg(QDir::toNativeSeparators(path));
+    } else {
+        message = tr("无法打开写入文件%1").arg(QDir::toNativeSeparators(path));
+    }
+    QApplication::restoreOverrideCursor();
+    if (!message.isEmpty()) {
+        showWarning(message);
+        return false;
+    }
+    adoptFileName(path);
+    return true;
+}
+
+bool MdiChild::askToSaveChanges()
+{
+    if (!isWindowModified())
+        return true;
+    QMessageBox box(QMessageBox::Warning, tr("岚石赤平投影"),
+                    tr("是否保存对'%1'的修改?").arg(QFileInfo(m_currentFile).fileName()),
+                    QMessageBox::NoButton, this);
+    QPushButton *save = box.addButton(tr("保存"), QMessageBox::AcceptRole);
+    QPushButton *discard = box.addButton(tr("不保存"), QMessageBox::DestructiveRole);
+    box.addButton(tr("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.exec();
+    if (box.clickedButton() == save)
+        return saveDocument();
+    return box.clickedButton() == discard;
+}
+
+void MdiChild::closeEvent(QCloseEvent *event)
+{
+    if (askToSaveChanges()) {
+        storeViewSettings();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MdiChild::adoptFileName(const QString &path)
+{
+    m_currentFile = QFileInfo(path).canonicalFilePath();
+    m_isUntitled = false;
+    setWindowModified(false);
+    setWindowTitle(QFileInfo(m_currentFile).fileName() + QStringLiteral("[*]"));
+}
+
+// The folder of the current file (or the last used folder for a new
+// document) and the file's base name, without changing currentFile.
+QString MdiChild::suggestedFileName() const
+{
+    const QFileInfo info(m_currentFile);
+    QString folder;
+    if (info.isAbsolute() && info.dir().exists())
+        folder = QDir::toNativeSeparators(info.dir().canonicalPath());
+    else
+        folder = QSettings().value(QStringLiteral("lastpath")).toString();
+    return folder + QDir::separator() + info.completeBaseName();
+}
+
+void MdiChild::loadViewSettings()
+{
+    QSettings settings;
+    BaseInfo &info = m_document.baseInfo;
+    info.UpperMode = settings.value(QStringLiteral("project"), true).toBool();
+    info.BigCircle = settings.value(QStringLiteral("express"), true).toBool();
+    info.IncludedAnglePlanar = settings.value(QStringLiteral("included1"), 30.0).toDouble();
+    info.FrictionAnglePlanar = settings.value(QStringLiteral("friction1"), 27.0).toDouble();
+    info.Topple = settings.value(QStringLiteral("topple"), false).toBool();
+    info.ShowMark = static_cast<qint16>(settings.value(QStringLiteral("show"), 0).toInt());
+}
+
+void MdiChild::storeViewSettings() const
+{
+    QSettings settings;
+    const BaseInfo &info = m_document.baseInfo;
+    settings.setValue(QStringLiteral("project"), info.UpperMode);
+    settings.setValue(QStringLiteral("express"), info.BigCircle);
+    settings.setValue(QStringLiteral("included1"), info.IncludedAnglePlanar);
+    settings.setValue(QStringLiteral("friction1"), info.FrictionAnglePlanar);
+    settings.setValue(QStringLiteral("topple"), info.Topple);
+    settings.setValue(QStringLiteral("show"), int(info.ShowMark));
+}
+
+void MdiChild::showWarning(const QString &text)
+{
+    QMessageBox::warning(this, tr("岚石赤平投影"), text);
+}

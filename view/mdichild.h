@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/datacenter.h"
+
+#include <QWidget>
+
+// One document window: holds one DataCenter for its whole life and owns
+// the document's file life (new, open, save, save as, close prompt).
+class MdiChild : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MdiChild(QWidget *parent = nullptr);
+
+    void startNewDocument();
+    bool openDocument(const QString &path);
+    bool saveDocument();
+    bool saveDocumentAs();
+    bool writeDocumentFile(const QString &path);
+    bool askToSaveChanges();
+
+    QString currentFile() const { return m_currentFile; }
+    bool isUntitled() const { return m_isUntitled; }
+    DataCenter &document() { return m_document; }
+    const DataCenter &document() const { return m_document; }
+
+    // The next new document's number; shared by every window of the process.
+    static int untitledCounter;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void adoptFileName(const QString &path);
+    QString suggestedFileName() const;
+    void loadViewSettings();
+    void storeViewSettings() const;
+    void showWarning(const QString &text);
+
+    DataCenter m_document;
+    QString m_currentFile;
+    bool m_isUntitled = true;
+};
