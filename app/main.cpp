@@ -1,11 +1,13 @@
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
+#include "viewers/myweb.h"
 
 #include <QApplication>
 #include <QFont>
 
 int main(int argc, char *argv[])
 {
+    MyWeb::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Strelk"));

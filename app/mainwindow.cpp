@@ -1,9 +1,16 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/aboutdialog.h"
 #include "view/mdichild.h"
+#include "viewers/myweb.h"
 
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QTabBar>
@@ -12,7 +19,11 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new Ui::MainWindow)
 {
+    // The icons live in the static library; pull them in before the form needs them.
+    Q_INIT_RESOURCE(res);
+    Q_INIT_RESOURCE(start);
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     setWindowTitle(tr("岚石赤平投影V2.3"));
 
     setCentralWidget(ui->mdiArea);
@@ -27,6 +38,10 @@ MainWindow::MainWindow(QWidget *parent)
 
     refreshActions();
     ui->treeWidget->header()->hide();
+
+    const QString startPage = startPageAddress();
+    if (!startPage.isEmpty())
+        openViewer(startPage, QString());
     statusBar()->setEnabled(activeDocument() != nullptr);
 }
 
@@ -44,6 +59,53 @@ MdiChild *MainWindow::activeDocument() const
     if (window->widget()->metaObject() != &MdiChild::staticMetaObject)
         return nullptr;
     return static_cast<MdiChild *>(window->widget());
+}
+
+QMdiSubWindow *MainWindow::findDocumentWindow(const QString &path) const
+{
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalPath.isEmpty())
+        return nullptr;
+    for (QMdiSubWindow *window : ui->mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        auto *child = qobject_cast<MdiChild *>(window->widget());
+        if (child && child->currentFile() == canonicalPath)
+            return window;
+    }
+    return nullptr;
+}
+
+bool MainWindow::openDocumentFile(const QString &path)
+{
+    if (QMdiSubWindow *existing = findDocumentWindow(path)) {
+        ui->mdiArea->setActiveSubWindow(existing);
+        return true;
+    }
+    if (!loadIntoNewWindow(path))
+        return false;
+    statusBar()->showMessage(tr("成功打开文件"), 2000);
+    return true;
+}
+
+bool MainWindow::loadIntoNewWindow(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(this, tr("岚石赤平投影"), tr("\"%1\"文件不存在").arg(path));
+        return false;
+    }
+    auto *child = new MdiChild;
+    if (!child->openDocument(path)) {
+        child->close();
+        return false;
+    }
+    addDocumentWindow(child);
+    return true;
+}
+
+QString MainWindow::startPageAddress()
+{
+    return QSettings()
+        .value(QStringLiteral("startpage"), QStringLiteral("qrc:/start/index.html"))
+        .toString();
 }
 
 void MainWindow::refreshActions()
@@ -102,6 +164,43 @@ void MainWindow::on_actNew_triggered()
     auto *child = new MdiChild;
     addDocumentWindow(child);
     child->startNewDocument();
+}
+
+void MainWindow::on_actOpen_triggered()
+{
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("打开文件"), QSettings().value(QStringLiteral("lastpath")).toString(),
+        tr("数据文件(*.ovy);;所有文件(*.*)"));
+    if (!path.isEmpty())
+        openDocumentFile(QDir::toNativeSeparators(path));
+}
+
+void MainWindow::on_actReport_triggered()
+{
+    MdiChild *child = activeDocument();
+    QString path;
+    if (!child || !child->exportReportFile(path))
+        return;
+    statusBar()->showMessage(tr("导出计算书"), 2000);
+    openViewer(path, QFileInfo(path).fileName());
+}
+
+void MainWindow::on_actAbout_triggered()
+{
+    AboutDialog dialog(this);
+    dialog.exec();
+}
+
+// Adds a web viewer as a maximised sub-window; an empty title keeps the
+// viewer's own ("起始页").
+void MainWindow::openViewer(const QString &target, const QString &title)
+{
+    auto *viewer = new MyWeb;
+    QMdiSubWindow *window = ui->mdiArea->addSubWindow(viewer);
+    if (!title.isEmpty())
+        viewer->setWindowTitle(title);
+    window->showMaximized();
+    viewer->navigate(target);
 }
 
 void MainWindow::on_actExit_triggered()

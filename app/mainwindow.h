@@ -21,7 +21,14 @@ public:
     ~MainWindow() override;
 
     MdiChild *activeDocument() const;
+    QMdiSubWindow *findDocumentWindow(const QString &path) const;
+    bool openDocumentFile(const QString &path);
+    bool loadIntoNewWindow(const QString &path);
     void refreshActions();
+
+    // The start page address: the "startpage" setting, by default the page
+    // shipped with the program. An empty setting opens no start page.
+    static QString startPageAddress();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -30,6 +37,9 @@ private slots:
     void windowActivated(QMdiSubWindow *window);
 
     void on_actNew_triggered();
+    void on_actOpen_triggered();
+    void on_actReport_triggered();
+    void on_actAbout_triggered();
     void on_actExit_triggered();
     void on_actUpper_triggered(bool checked);
     void on_actDown_triggered(bool checked);
@@ -43,6 +53,7 @@ private:
     void setHemisphere(bool upper);
     void setRepresentation(bool bigCircle);
     void addDocumentWindow(MdiChild *child);
+    void openViewer(const QString &target, const QString &title);
 
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;

@@ -1,12 +1,17 @@
 #include "view/mdichild.h"
 
+#include "view/drawingstyle.h"
+#include "view/netdrawing.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -14,6 +19,29 @@
 int MdiChild::untitledCounter = 1;
 
 namespace {
+// AutoCAD colour index of a Qt global colour number; 0 when it has none.
+int cadColourIndex(int qtColour)
+{
+    switch (qtColour) {
+    case Qt::red:
+        return 1;
+    case Qt::yellow:
+        return 2;
+    case Qt::green:
+        return 3;
+    case Qt::cyan:
+        return 4;
+    case Qt::blue:
+        return 5;
+    case Qt::magenta:
+        return 6;
+    case Qt::black:
+        return 7;
+    default:
+        return 0;
+    }
+}
+
 const char *const documentFilter = QT_TRANSLATE_NOOP("MdiChild", "数据文件(*.ovy);;所有文件(*.*)");
 }
 
@@ -70,23 +98,47 @@ bool MdiChild::saveDocumentAs()
 
 bool MdiChild::writeDocumentFile(const QString &path)
 {
+    if (!writeSafely(path, [this](QSaveFile &file) { m_document.writeDocument(&file); }))
+        return false;
+    adoptFileName(path);
+    return true;
+}
+
+bool MdiChild::exportReportFile(QString &chosenPath)
+{
+    const QString answer = QFileDialog::getSaveFileName(this, tr("保存"), suggestedFileName(),
+                                                        tr("网页文件(*.html);;所有文件(*.*)"));
+    if (answer.isEmpty())
+        return false;
+    const bool written = writeSafely(answer, [this](QSaveFile &file) {
+        QImage picture(width(), height(), QImage::Format_ARGB32);
+        renderNetImage(picture);
+        m_document.writeReport(&file, picture);
+    });
+    if (written)
+        chosenPath = answer;
+    return written;
+}
+
+// Writes through a temporary file that replaces `path` only when complete,
+// so a failed write leaves the previous file intact. Shows the failure.
+bool MdiChild::writeSafely(const QString &path, const std::function<void(QSaveFile &)> &write)
+{
     QString message;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        m_document.writeDocument(&file);
+        write(file);
         if (!file.commit())
             message = tr("无法写入文件%1%").arg(QDir::toNativeSeparators(path));
     } else {
         message = tr("无法打开写入文件%1").arg(QDir::toNativeSeparators(path));
     }
     QApplication::restoreOverrideCursor();
-    if (!message.isEmpty()) {
-        showWarning(message);
-        return false;
-    }
-    adoptFileName(path);
-    return true;
+    if (message.isEmpty())
+        return true;
+    showWarning(message);
+    return false;
 }
 
 bool MdiChild::askToSaveChanges()
@@ -164,4 +216,46 @@ void MdiChild::storeViewSettings() const
 void MdiChild::showWarning(const QString &text)
 {
     QMessageBox::warning(this, tr("岚石赤平投影"), text);
+}
+
+void MdiChild::paintEvent(QPaintEvent *)
+{
+    QPalette whitePalette = palette();
+    whitePalette.setColor(QPalette::Window, Qt::white);
+    setPalette(whitePalette);
+    setAutoFillBackground(true);
+
+    const int w = width();
+    const int h = height();
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(1, 1, 1, h - 2);
+    painter.drawLine(1, h - 2, w - 1, h - 2);
+    painter.drawLine(w - 1, h - 2, w - 1, 1);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(0.47 * w, 0.5 * h);
+    // The net never shrinks below a radius of 160 px, even in a small window.
+    drawNet(&painter, 0.4 * qMax(qMin(w, h), 400));
+}
+
+void MdiChild::drawNet(QPainter *painter, double radius)
+{
+    NetDrawing(m_document, drawingStyle()).drawNet(painter, radius);
+}
+
+bool MdiChild::renderNetImage(QImage &image)
+{
+    image.fill(QColor(QStringLiteral("white")));
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(0.47 * image.width(), 0.5 * image.height());
+    drawNet(&painter, 0.4 * qMin(image.width(), image.height()));
+    return true;
+}
+
+void MdiChild::assignCadColours()
+{
+    const DrawingStyle &style = drawingStyle();
+    m_document.cadColors = {{cadColourIndex(style.jointColor), cadColourIndex(style.beddingColor),
+                             cadColourIndex(style.faultColor)}};
 }

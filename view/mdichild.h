@@ -4,8 +4,14 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QSaveFile;
+
 // One document window: holds one DataCenter for its whole life and owns
 // the document's file life (new, open, save, save as, close prompt).
+class QPainter;
+
 class MdiChild : public QWidget
 {
     Q_OBJECT
@@ -19,6 +25,11 @@ public:
     bool saveDocumentAs();
     bool writeDocumentFile(const QString &path);
     bool askToSaveChanges();
+    bool exportReportFile(QString &chosenPath);
+
+    void drawNet(QPainter *painter, double radius);
+    bool renderNetImage(QImage &image);
+    void assignCadColours();
 
     QString currentFile() const { return m_currentFile; }
     bool isUntitled() const { return m_isUntitled; }
@@ -30,10 +41,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void adoptFileName(const QString &path);
     QString suggestedFileName() const;
+    bool writeSafely(const QString &path, const std::function<void(QSaveFile &)> &write);
     void loadViewSettings();
     void storeViewSettings() const;
     void showWarning(const QString &text);

@@ -41,6 +41,7 @@ void TestMainWindow::initTestCase()
     QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
     QSettings().clear();
+    QSettings().setValue(QStringLiteral("startpage"), QString());
     m_window = new MainWindow;
     m_window->show();
 }
@@ -50,6 +51,7 @@ void TestMainWindow::cleanup()
     discardAll();
     // Closed windows store their view choices; start each case afresh.
     QSettings().clear();
+    QSettings().setValue(QStringLiteral("startpage"), QString());
 }
 
 MdiChild *TestMainWindow::newDocument()

@@ -1,0 +1,233 @@
+#include "view/netdrawing.h"
+
+#include "core/datacenter.h"
+#include "core/netlabels.h"
+#include "view/drawingstyle.h"
+
+#include <QFont>
+#include <QPainter>
+
+namespace {
+const QString labelFamily = QStringLiteral("SimSun");
+
+// Arcs narrower than this are drawn as two chords through the dip point.
+constexpr double minimumArcSpan = 6.0;
+
+QPen highlightPen()
+{
+    return QPen(Qt::green, 3);
+}
+
+QFont labelFont(int pixelSize)
+{
+    QFont font(labelFamily);
+    font.setPixelSize(qMax(1, pixelSize));
+    return font;
+}
+} // namespace
+
+NetDrawing::NetDrawing(DataCenter &document, const DrawingStyle &style)
+    : m_document(document)
+    , m_style(style)
+{
+}
+
+int NetDrawing::labelFontSize(int fontSize, double radius)
+{
+    return int(fontSize * radius / 300.0);
+}
+
+void NetDrawing::drawNet(QPainter *painter, double radius)
+{
+    m_radius = radius;
+    m_fontSize = labelFontSize(m_style.fontSize, radius);
+    if (!m_document.analysisOff) {
+        m_document.judgeZone.paint(painter, radius, m_document.slope.direction);
+        drawWedgeMarks(painter);
+    }
+    drawNetFrame(painter);
+    if (m_document.slope.calculated) {
+        painter->save();
+        painter->setPen(QPen(Qt::black, 2));
+        drawPlaneCurve(painter, m_document.slope);
+        painter->restore();
+    }
+    if (m_document.baseInfo.BigCircle)
+        drawPlaneCurves(painter);
+    else
+        drawPoleMarks(painter);
+}
+
+void NetDrawing::drawNetFrame(QPainter *painter)
+{
+    const double R = m_radius;
+    const int fs = m_fontSize;
+    painter->save();
+    painter->setPen(QPen(Qt::black, 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(int(-R), int(-R), int(2 * R), int(2 * R));
+    const int c = int(0.05 * R);
+    painter->drawLine(-c, 0, c, 0);
+    painter->drawLine(0, -c, 0, c);
+
+    painter->setFont(labelFont(int(1.25 * fs)));
+    const double b = 1.25 * fs;
+    const double h = 0.625 * fs;
+    painter->drawText(QPointF(2, -2), QStringLiteral("O"));
+    painter->drawText(QRectF(-h, -R - b, b, b), Qt::AlignHCenter, QStringLiteral("N"));
+    painter->drawText(QRectF(R + 2, -h, b, b), Qt::AlignVCenter, QStringLiteral("E"));
+    painter->drawText(QRectF(-h, R, b, b), Qt::AlignHCenter, QStringLiteral("S"));
+    painter->drawText(QRectF(-R - b - 2, -h, b, b), Qt::AlignRight | Qt::AlignVCenter,
+                      QStringLiteral("W"));
+
+    painter->setFont(labelFont(fs));
+    const QRectF scaleRect(-fs, -R - fs, 2 * fs, fs);
+    for (int a = 0; a < 360; a += 10) {
+        if (a % 30 == 0) {
+            painter->drawLine(0, int(-R), 0, int(10 - R));
+            if (a % 90 != 0)
+                painter->drawText(scaleRect, Qt::AlignHCenter, QString::number(a));
+        } else {
+            painter->drawLine(0, int(-R), 0, int(5 - R));
+        }
+        painter->rotate(10);
+    }
+    painter->restore();
+}
+
+void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
+{
+    const double R = m_radius;
+    const ArcGeometry &g = record.geometry;
+    const QPen callerPen = painter->pen();
+    if (record.highlighted) {
+        painter->setPen(highlightPen());
+        record.highlighted = false;
+    }
+    if (g.SpanRadius < minimumArcSpan) {
+        const QPointF start(R * g.StartPoint.x(), -R * g.StartPoint.y());
+        const QPointF mid(R * g.MidPoint.x(), -R * g.MidPoint.y());
+        const QPointF end(R * g.EndPoint.x(), -R * g.EndPoint.y());
+        painter->drawLine(start, mid);
+        painter->drawLine(mid, end);
+    } else {
+        const double r = g.CircleRadius;
+        const QRectF box((g.CenterPoint.x() - r) * R, (-g.CenterPoint.y() - r) * R, 2 * r * R,
+                         2 * r * R);
+        painter->drawArc(box, int(g.StartAngle * 16), int(g.SpanRadius * 16));
+    }
+    painter->drawEllipse(int(R * g.MidPoint.x() - 3), int(-R * g.MidPoint.y() - 3), 6, 6);
+    painter->setPen(callerPen);
+
+    if (!labelsShown())
+        return;
+    const bool isSlope = &record == &m_document.slope;
+    if (m_document.baseInfo.ShowMark == 1) {
+        drawMidPointLabel(painter, g.MidPoint,
+                          isSlope ? QStringLiteral("S") : NetLabels::planeNumber(record));
+        return;
+    }
+    const QPointF anchor = g.EndPoint.x() > g.StartPoint.x() ? g.EndPoint : g.StartPoint;
+    const double x = R * anchor.x() + m_fontSize;
+    double y = R * anchor.y();
+    // Strike ends below the horizontal diameter move down, clear of the arc.
+    if (y < -1e-5)
+        y -= 20;
+    drawLabel(painter, int(x), int(-y),
+              isSlope ? NetLabels::slopeFull(record) : NetLabels::planeFull(record));
+}
+
+void NetDrawing::drawPlaneCurves(QPainter *painter)
+{
+    for (StructuralPlane &plane : m_document.planes) {
+        if (!plane.calculated)
+            continue;
+        painter->save();
+        painter->setPen(QPen(QColor(Qt::GlobalColor(m_style.colorOfKind(plane.type))), 1));
+        painter->setBrush(Qt::NoBrush);
+        drawPlaneCurve(painter, plane);
+        painter->restore();
+    }
+}
+
+void NetDrawing::drawPoleMark(QPainter *painter, StructuralPlane &record)
+{
+    const QPointF pole = record.geometry.PolePoint;
+    painter->save();
+    if (record.highlighted) {
+        painter->setPen(highlightPen());
+        record.highlighted = false;
+    }
+    painter->drawEllipse(int(m_radius * pole.x() - 3), int(-m_radius * pole.y() - 3), 6, 6);
+    painter->restore();
+    if (!labelsShown())
+        return;
+    if (m_document.baseInfo.ShowMark == 1)
+        drawMidPointLabel(painter, pole, NetLabels::planeNumber(record));
+    else if (m_document.baseInfo.ShowMark == 3)
+        drawMidPointLabel(painter, pole, NetLabels::poleFull(record));
+}
+
+void NetDrawing::drawPoleMarks(QPainter *painter)
+{
+    for (StructuralPlane &plane : m_document.planes) {
+        if (!plane.calculated)
+            continue;
+        const QColor colour(Qt::GlobalColor(m_style.colorOfKind(plane.type)));
+        painter->save();
+        painter->setPen(QPen(colour, 1));
+        painter->setBrush(colour);
+        drawPoleMark(painter, plane);
+        painter->restore();
+    }
+}
+
+void NetDrawing::drawWedgeMarks(QPainter *painter)
+{
+    const double R = m_radius;
+    for (StructuralPlane &wedge : m_document.wedges) {
+        if (!wedge.calculated)
+            continue;
+        painter->save();
+        if (wedge.highlighted) {
+            painter->setPen(highlightPen());
+            wedge.highlighted = false;
+        } else {
+            painter->setPen(QPen(Qt::red, 1));
+        }
+        const QPointF point = m_document.baseInfo.BigCircle ? wedge.geometry.MidPoint
+                                                            : wedge.geometry.PolePoint;
+        const double X = R * point.x();
+        const double Y = R * point.y();
+        painter->drawLine(int(X - 5), int(-Y - 5), int(X + 5), int(5 - Y));
+        painter->drawLine(int(X - 5), int(5 - Y), int(X + 5), int(-Y - 5));
+        painter->restore();
+        if (!labelsShown())
+            continue;
+        if (m_document.baseInfo.ShowMark == 1)
+            drawMidPointLabel(painter, point, NetLabels::wedgeNumber(wedge));
+        else if (m_document.baseInfo.ShowMark == 3)
+            drawMidPointLabel(painter, point, NetLabels::wedgeFull(wedge));
+    }
+}
+
+bool NetDrawing::labelsShown() const
+{
+    return m_document.baseInfo.ShowMark != 0 && !m_document.analysisOff;
+}
+
+void NetDrawing::drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text)
+{
+    drawLabel(painter, int(m_radius * point.x() + 10), int(-m_radius * point.y()), text);
+}
+
+void NetDrawing::drawLabel(QPainter *painter, int x, int y, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    painter->save();
+    painter->setPen(Qt::black);
+    painter->setFont(labelFont(m_fontSize));
+    painter->drawText(QPoint(x, y), text);
+    painter->restore();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+class DataCenter;
+class QPainter;
+class QPointF;
+struct DrawingStyle;
+struct StructuralPlane;
+
+// Draws one document's stereonet with a painter already moved to the net
+// centre. Drawing a highlighted record clears its one-shot flag.
+class NetDrawing
+{
+public:
+    NetDrawing(DataCenter &document, const DrawingStyle &style);
+
+    void drawNet(QPainter *painter, double radius);
+
+    static int labelFontSize(int fontSize, double radius);
+
+private:
+    void drawNetFrame(QPainter *painter);
+    void drawPlaneCurve(QPainter *painter, StructuralPlane &record);
+    void drawPlaneCurves(QPainter *painter);
+    void drawPoleMark(QPainter *painter, StructuralPlane &record);
+    void drawPoleMarks(QPainter *painter);
+    void drawWedgeMarks(QPainter *painter);
+    void drawLabel(QPainter *painter, int x, int y, const QString &text);
+    void drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text);
+    bool labelsShown() const;
+
+    DataCenter &m_document;
+    const DrawingStyle &m_style;
+    double m_radius = 0.0;
+    int m_fontSize = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWidget>
+
+namespace Ui {
+class MyWeb;
+}
+
+class QUrl;
+
+// Shows a web page or a local HTML file (start page, calculation reports)
+// in an embedded web view that opens no dialogs and ignores dropped files.
+class MyWeb : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MyWeb(QWidget *parent = nullptr);
+    ~MyWeb() override;
+
+    void navigate(const QString &target);
+
+    // The web engine refuses to start its sandbox as root; call before the
+    // application object exists.
+    static void prepareWebEngine();
+    static QUrl targetUrl(const QString &target);
+
+    QString pageTitle() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ignoreDropsOn(QObject *object);
+
+    Ui::MyWeb *ui;
+};
