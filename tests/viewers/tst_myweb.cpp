@@ -1,0 +1,109 @@
+#include "viewers/myweb.h"
+#include "viewers/quietwebpage.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWebEngineView>
+#include <QtTest>
+
+class TestMyWeb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void targetsBecomeUrls_data();
+    void targetsBecomeUrls();
+    void showsLocalReportWithTitle();
+    void pageOpensNoDialogs();
+    void failedLoadKeepsViewer();
+};
+
+void TestMyWeb::targetsBecomeUrls_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("web address") << "https://example.org/a" << QUrl("https://example.org/a");
+    QTest::newRow("absolute file") << "/data/report 1.html"
+                                   << QUrl::fromLocalFile("/data/report 1.html");
+    QTest::newRow("resource") << "qrc:/start/index.html" << QUrl("qrc:/start/index.html");
+}
+
+void TestMyWeb::targetsBecomeUrls()
+{
+    QFETCH(QString, target);
+    QFETCH(QUrl, url);
+    QCOMPARE(MyWeb::targetUrl(target), url);
+}
+
+static QWebEngineView *viewOf(MyWeb &viewer)
+{
+    return viewer.findChild<QWebEngineView *>();
+}
+
+static bool loadAndWait(MyWeb &viewer, const QString &target)
+{
+    QSignalSpy finished(viewOf(viewer), &QWebEngineView::loadFinished);
+    viewer.navigate(target);
+    return finished.wait(30000) && finished.first().first().toBool();
+}
+
+void TestMyWeb::showsLocalReportWithTitle()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("报告.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    // A 1×1 PNG embedded the way the report embeds the net.
+    file.write("<html><head><meta charset=\"utf-8\"><title>计算书 测试</title></head><body>"
+               "<img src=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAf"
+               "FcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\"></body></html>");
+    file.close();
+
+    MyWeb viewer;
+    viewer.show();
+    QCOMPARE(viewer.windowTitle(), QStringLiteral("起始页"));
+    QVERIFY(loadAndWait(viewer, path));
+    QTRY_COMPARE(viewer.pageTitle(), QStringLiteral("计算书 测试"));
+}
+
+void TestMyWeb::pageOpensNoDialogs()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dialogs.html"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>start</title><script>"
+               "alert('a'); var c = confirm('b'); var p = prompt('c', 'd');"
+               "document.title = 'done ' + c + ' ' + p;"
+               "</script></head><body></body></html>");
+    file.close();
+
+    MyWeb viewer;
+    viewer.show();
+    QVERIFY(qobject_cast<QuietWebPage *>(viewOf(viewer)->page()));
+    QVERIFY(loadAndWait(viewer, path));
+    QTRY_COMPARE(viewer.pageTitle(), QStringLiteral("done false null"));
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMyWeb::failedLoadKeepsViewer()
+{
+    MyWeb viewer;
+    viewer.show();
+    QSignalSpy finished(viewOf(viewer), &QWebEngineView::loadFinished);
+    viewer.navigate(QStringLiteral("/no/such/folder/report.html"));
+    QVERIFY(finished.wait(30000));
+    QVERIFY(!finished.first().first().toBool());
+    QVERIFY(viewer.isVisible());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+int main(int argc, char *argv[])
+{
+    MyWeb::prepareWebEngine();
+    QApplication app(argc, argv);
+    TestMyWeb test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_myweb.moc"
