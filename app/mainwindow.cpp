@@ -2,9 +2,14 @@
 #include "ui_mainwindow.h"
 
 #include "app/aboutdialog.h"
+#include "app/cadclipboardrecord.h"
+#include "app/userprivatefolder.h"
+#include "cad/caddialog.h"
 #include "view/mdichild.h"
 #include "viewers/myweb.h"
+#include "viewers/resulttextdialog.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -189,6 +194,70 @@ void MainWindow::on_actAbout_triggered()
 {
     AboutDialog dialog(this);
     dialog.exec();
+}
+
+void MainWindow::on_actCAD_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    CADDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    DataCenter &data = child->document();
+    data.cadRadius = dialog.radius();
+    data.cadTextHeight = dialog.textHeight();
+    child->assignCadColours();
+
+    // The drawing goes to a folder no other user can plant a link in.
+    const QString folder = userPrivateFolder();
+    if (folder.isEmpty()) {
+        QMessageBox::warning(this, tr("岚石赤平投影"), tr("无法创建临时文件夹"));
+        return;
+    }
+    const bool dxf = dialog.cadProgram() != CADDialog::ZwCad;
+    const QString path =
+        folder + (dxf ? QStringLiteral("/Strelk_NYjdsF.dxf") : QStringLiteral("/Strelk_NYjdsF.dwg"));
+    const QByteArray record = CadClipboardRecord::build(path);
+    if (record.isEmpty()) {
+        QMessageBox::warning(this, tr("岚石赤平投影"),
+                             tr("临时文件路径过长，CAD软件无法读取：%1").arg(path));
+        return;
+    }
+    if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path)))
+        return;
+    CadClipboardRecord::placeOnClipboard(record, dialog.cadProgram());
+    showMinimized();
+}
+
+void MainWindow::on_actPIC_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    QImage picture(child->width(), child->height(), QImage::Format_ARGB32);
+    child->renderNetImage(picture);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setImage(picture);
+    QMessageBox::information(this, tr("岚石赤平投影"), tr("图片已复制，再粘贴到word等其它软件"));
+    showMinimized();
+}
+
+void MainWindow::on_actTXT_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    DataCenter &data = child->document();
+    ResultTextDialog dialog(this);
+    data.buildResultTexts();
+    dialog.setResults(data.resultTexts[0], data.resultTexts[1], data.resultTexts[2],
+                      data.baseInfo.Topple);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QGuiApplication::clipboard()->setText(dialog.resultText());
+    showMinimized();
 }
 
 // Adds a web viewer as a maximised sub-window; an empty title keeps the

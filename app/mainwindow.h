@@ -40,6 +40,9 @@ private slots:
     void on_actOpen_triggered();
     void on_actReport_triggered();
     void on_actAbout_triggered();
+    void on_actCAD_triggered();
+    void on_actPIC_triggered();
+    void on_actTXT_triggered();
     void on_actExit_triggered();
     void on_actUpper_triggered(bool checked);
     void on_actDown_triggered(bool checked);

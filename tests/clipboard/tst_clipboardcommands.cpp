@@ -1,0 +1,341 @@
+#include "app/cadclipboardrecord.h"
+#include "app/userprivatefolder.h"
+#include "cad/caddialog.h"
+#include "viewers/resulttextdialog.h"
+
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+class TestClipboardCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cadRecordBytes();
+    void cadRecordRefusesLongPath();
+    void formatsPerProgram_data();
+    void formatsPerProgram();
+    void cadDialogStartsFromSettings_data();
+    void cadDialogStartsFromSettings();
+    void cadDialogRadiusValidator_data();
+    void cadDialogRadiusValidator();
+    void cadDialogAcceptStoresCancelDoesNot();
+    void resultText_data();
+    void resultText();
+    void editedOpeningSentenceIsRemembered();
+    void privateFolderPrefersRuntimeFolder();
+    void privateFolderRefusesForeignOrOpenFolders();
+};
+
+void TestClipboardCommands::init()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+    QSettings().clear();
+}
+
+static QString utf16At(const QByteArray &record, int offset, int units)
+{
+    QString text;
+    for (int i = 0; i < units; ++i) {
+        const quint16 unit = qFromLittleEndian<quint16>(record.constData() + offset + 2 * i);
+        if (unit == 0)
+            break;
+        text += QChar(unit);
+    }
+    return text;
+}
+
+static double doubleAt(const QByteArray &record, int offset)
+{
+    const quint64 bits = qFromLittleEndian<quint64>(record.constData() + offset);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void TestClipboardCommands::cadRecordBytes()
+{
+    const QString path = QStringLiteral("/run/user/0/Strelk_NYjdsF.dxf");
+    const QByteArray record = CadClipboardRecord::build(path);
+    QCOMPARE(record.size(), 1120);
+    QCOMPARE(utf16At(record, 0, 260), path);
+    // Terminating zero, then nothing but zeros up to the second field.
+    QVERIFY(record.mid(2 * path.size(), 520 - 2 * path.size()).count('\0')
+            == 520 - 2 * path.size());
+    QCOMPARE(record.mid(520, 520), QByteArray(520, '\0'));
+    QCOMPARE(record.mid(1040, 8), QByteArray("R\0001\0005\0\0\0", 8));
+    QCOMPARE(record.mid(1048, 8), QByteArray(8, '\0'));
+    QCOMPARE(doubleAt(record, 1056), 0.1);
+    QCOMPARE(doubleAt(record, 1064), 0.2);
+    QCOMPARE(doubleAt(record, 1072), 0.2);
+    QCOMPARE(record.mid(1080, 40), QByteArray(40, '\0'));
+
+    const QString chinese = QStringLiteral("/tmp/岩体/Strelk_NYjdsF.dwg");
+    QCOMPARE(utf16At(CadClipboardRecord::build(chinese), 0, 260), chinese);
+}
+
+void TestClipboardCommands::cadRecordRefusesLongPath()
+{
+    const QString fits = QLatin1Char('/') + QString(258, QLatin1Char('a'));
+    QCOMPARE(fits.size(), 259);
+    const QByteArray record = CadClipboardRecord::build(fits);
+    QCOMPARE(record.size(), 1120);
+    QCOMPARE(record.mid(518, 2), QByteArray(2, '\0'));
+    QVERIFY(CadClipboardRecord::build(fits + QLatin1Char('b')).isEmpty());
+}
+
+void TestClipboardCommands::formatsPerProgram_data()
+{
+    QTest::addColumn<int>("program");
+    QTest::addColumn<QStringList>("formats");
+    const QStringList all{"AutoCAD.r18", "AutoCAD.r22", "AutoCAD.r16", "AutoCAD.r17",
+                          "AutoCAD.r19"};
+    QTest::newRow("AutoCAD") << int(CADDialog::AutoCad) << all;
+    QTest::newRow("GstarCAD") << int(CADDialog::GstarCad) << QStringList{"AutoCAD.r18"};
+    QTest::newRow("ZWCAD") << int(CADDialog::ZwCad) << all;
+}
+
+void TestClipboardCommands::formatsPerProgram()
+{
+    QFETCH(int, program);
+    QFETCH(QStringList, formats);
+    QCOMPARE(CadClipboardRecord::formatNames(program), formats);
+
+    const QByteArray record = CadClipboardRecord::build(QStringLiteral("/tmp/x.dxf"));
+    CadClipboardRecord::placeOnClipboard(record, program);
+    const QMimeData *offered = QGuiApplication::clipboard()->mimeData();
+    for (const QString &format : formats)
+        QCOMPARE(offered->data(format), record);
+    if (formats.size() == 1)
+        QVERIFY(!offered->hasFormat(QStringLiteral("AutoCAD.r22")));
+}
+
+void TestClipboardCommands::cadDialogStartsFromSettings_data()
+{
+    QTest::addColumn<QVariant>("type");
+    QTest::addColumn<QVariant>("radius");
+    QTest::addColumn<QVariant>("height");
+    QTest::addColumn<QString>("checked");
+    QTest::addColumn<QString>("radiusText");
+    QTest::addColumn<int>("heightValue");
+    QTest::newRow("first use") << QVariant() << QVariant() << QVariant() << "radioACAD" << "50" << 5;
+    QTest::newRow("stored ZWCAD") << QVariant(4u) << QVariant(80) << QVariant(3) << "radioZWCAD"
+                                  << "80" << 3;
+    QTest::newRow("stored GstarCAD") << QVariant(2u) << QVariant(10) << QVariant(20)
+                                     << "radioGSCAD" << "10" << 20;
+    QTest::newRow("unknown program") << QVariant(3u) << QVariant(50) << QVariant(5) << "radioACAD"
+                                     << "50" << 5;
+    QTest::newRow("program past a byte") << QVariant(260u) << QVariant(50) << QVariant(5)
+                                         << "radioACAD" << "50" << 5;
+}
+
+void TestClipboardCommands::cadDialogStartsFromSettings()
+{
+    QFETCH(QVariant, type);
+    QFETCH(QVariant, radius);
+    QFETCH(QVariant, height);
+    QFETCH(QString, checked);
+    QFETCH(QString, radiusText);
+    QFETCH(int, heightValue);
+    QSettings settings;
+    if (type.isValid()) {
+        settings.setValue(QStringLiteral("cadtype"), type);
+        settings.setValue(QStringLiteral("cadradius"), radius);
+        settings.setValue(QStringLiteral("cadheigh"), height);
+    }
+    CADDialog dialog;
+    QVERIFY(dialog.findChild<QRadioButton *>(checked)->isChecked());
+    QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->text(), radiusText);
+    auto *spin = dialog.findChild<QSpinBox *>(QStringLiteral("spinCadheigh"));
+    QCOMPARE(spin->value(), heightValue);
+    QCOMPARE(spin->minimum(), 2);
+    QCOMPARE(spin->maximum(), 20);
+}
+
+void TestClipboardCommands::cadDialogRadiusValidator_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("101 refused") << "101" << "10";
+    QTest::newRow("09 refused") << "09" << "9";
+    QTest::newRow("abc refused") << "abc" << "";
+    QTest::newRow("10 taken") << "10" << "10";
+    QTest::newRow("100 taken") << "100" << "100";
+    QTest::newRow("55 taken") << "55" << "55";
+}
+
+void TestClipboardCommands::cadDialogRadiusValidator()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    CADDialog dialog;
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"));
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), shown);
+}
+
+void TestClipboardCommands::cadDialogAcceptStoresCancelDoesNot()
+{
+    {
+        CADDialog dialog;
+        dialog.findChild<QRadioButton *>(QStringLiteral("radioZWCAD"))->setChecked(true);
+        dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText("77");
+        dialog.findChild<QSpinBox *>(QStringLiteral("spinCadheigh"))->setValue(9);
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    QVERIFY(!QSettings().contains(QStringLiteral("cadtype")));
+
+    CADDialog dialog;
+    QCOMPARE(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text(),
+             QStringLiteral("复制粘帖到CAD软件"));
+    dialog.findChild<QRadioButton *>(QStringLiteral("radioGSCAD"))->setChecked(true);
+    // An edit the validator let through half typed is taken as it reads.
+    dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText("5");
+    dialog.findChild<QSpinBox *>(QStringLiteral("spinCadheigh"))->setValue(12);
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(int(dialog.cadProgram()), int(CADDialog::GstarCad));
+    QCOMPARE(dialog.radius(), 5);
+    QCOMPARE(dialog.textHeight(), 12);
+    QSettings settings;
+    QCOMPARE(settings.value(QStringLiteral("cadtype")).toUInt(), 2u);
+    QCOMPARE(settings.value(QStringLiteral("cadradius")).toInt(), 5);
+    QCOMPARE(settings.value(QStringLiteral("cadheigh")).toInt(), 12);
+}
+
+void TestClipboardCommands::resultText_data()
+{
+    QTest::addColumn<QString>("r1");
+    QTest::addColumn<QString>("r2");
+    QTest::addColumn<QString>("r3");
+    QTest::addColumn<bool>("topple");
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("slidingStored");
+
+    const QString opening = QStringLiteral("根据赤平投影图中各结构面及其组合分析中可看出：");
+    const QString noPlanes = QStringLiteral("边坡岩体中不存在不稳定结构面；");
+    const QString noWedges = QStringLiteral("其结构面组合中不存在不稳定楔形体。");
+    const QString sliding = QStringLiteral(
+        "它们属于不稳定结构，故该段边坡现状稳定性较差，在暴雨或震动等不利因素影响下极易沿裂隙面发生"
+        "滑动或崩塌。");
+    const QString toppling = QStringLiteral(
+        "其结构面较陡，随着岩体的不断风化，在降雨、震动或卸荷作用等外力作用下，局部岩体容易发生倾倒"
+        "破坏，导致边坡不稳定。");
+    const QString indent = QStringLiteral("    ");
+
+    QTest::newRow("nothing unstable, no toppling")
+        << "" << "" << "" << false << 3 << indent + opening + noPlanes + noWedges << false;
+    QTest::newRow("all unstable, toppling")
+        << "P;" << "W;" << "T;" << true << 6
+        << indent + opening + "P;W;" + sliding + "\n" + indent + "T;" + toppling << true;
+    QTest::newRow("nothing unstable, toppling planes")
+        << "" << "" << "T;" << true << 5
+        << indent + opening + noPlanes + noWedges + "T;" + "\n" + indent + toppling << false;
+    QTest::newRow("toppling judged, none")
+        << "P;" << "" << "" << true << 5
+        << indent + opening + "P;" + noWedges + sliding + "\n" + indent
+               + QStringLiteral("边坡岩体中不存在易倾倒破坏结构面。")
+        << true;
+}
+
+void TestClipboardCommands::resultText()
+{
+    QFETCH(QString, r1);
+    QFETCH(QString, r2);
+    QFETCH(QString, r3);
+    QFETCH(bool, topple);
+    QFETCH(int, lines);
+    QFETCH(QString, expected);
+    QFETCH(bool, slidingStored);
+
+    ResultTextDialog dialog;
+    dialog.setResults(r1, r2, r3, topple);
+    auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+    QCOMPARE(list->count(), lines);
+    QVERIFY(list->item(0)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(list->item(1)->flags() & Qt::ItemIsEditable));
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.resultText(), expected);
+    QSettings settings;
+    QVERIFY(settings.contains(QStringLiteral("text1")));
+    QCOMPARE(settings.contains(QStringLiteral("text2")), slidingStored);
+}
+
+void TestClipboardCommands::editedOpeningSentenceIsRemembered()
+{
+    {
+        ResultTextDialog dialog;
+        dialog.setResults(QString(), QString(), QString(), false);
+        auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listWidget"));
+        list->item(0)->setText(QStringLiteral("综上："));
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    }
+    QCOMPARE(ResultTextDialog().openingSentence,
+             QStringLiteral("根据赤平投影图中各结构面及其组合分析中可看出："));
+    {
+        ResultTextDialog dialog;
+        dialog.setResults(QString(), QString(), QString(), false);
+        dialog.findChild<QListWidget *>()->item(0)->setText(QStringLiteral("综上："));
+        dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    }
+    ResultTextDialog next;
+    next.setResults(QStringLiteral("P;"), QString(), QString(), false);
+    QCOMPARE(next.findChild<QListWidget *>()->item(0)->text(), QStringLiteral("综上："));
+}
+
+void TestClipboardCommands::privateFolderPrefersRuntimeFolder()
+{
+    // The test runner gives every test its own 0700 runtime folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    QVERIFY(!runtime.isEmpty());
+    QCOMPARE(userPrivateFolder(), runtime);
+}
+
+void TestClipboardCommands::privateFolderRefusesForeignOrOpenFolders()
+{
+    QTemporaryDir scratch;
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const QString own = scratch.path() + QStringLiteral("/strelk-%1").arg(geteuid());
+    QCOMPARE(userPrivateFolder(), own);
+    QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());
+    QVERIFY(isUserPrivateFolder(own));
+
+    // Opened to others: refused, not silently used.
+    chmod(QFile::encodeName(own).constData(), 0777);
+    QVERIFY(userPrivateFolder().isEmpty());
+
+    // A link planted where our folder belongs: refused.
+    QVERIFY(QDir(own).removeRecursively());
+    QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("elsewhere")));
+    QVERIFY(QFile::link(scratch.path() + QStringLiteral("/elsewhere"), own));
+    QVERIFY(userPrivateFolder().isEmpty());
+
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    qputenv("TMPDIR", tmp);
+}
+
+QTEST_MAIN(TestClipboardCommands)
+#include "tst_clipboardcommands.moc"
