@@ -29,7 +29,7 @@ public:
     {
         return Answer([buttonText](QWidget *dialog) {
             for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>()) {
-                if (button->text() == buttonText) {
+                if (QString(button->text()).remove(QLatin1Char('&')) == buttonText) {
                     button->click();
                     return;
                 }
