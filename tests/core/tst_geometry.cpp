@@ -19,6 +19,7 @@ private slots:
     void projection_data();
     void projection();
     void nearVerticalFit();
+    void everyAcceptedRecordFits();
     void validation_data();
     void validation();
     void invalidRecordKeepsGeometry();
@@ -154,6 +155,20 @@ void TestGeometry::nearVerticalFit()
     // Points and pole are still placed.
     QVERIFY(near(collinear.StartPoint, steep.StartPoint, 1e-12));
     QVERIFY(collinear.PolePoint.manhattanLength() > 0.9);
+}
+
+// The validation bound keeps every accepted great circle clear of the
+// collinear case, whatever its direction.
+void TestGeometry::everyAcceptedRecordFits()
+{
+    for (bool upper : { true, false }) {
+        for (int tenths = 0; tenths <= 3599; ++tenths) {
+            ArcGeometry g;
+            QVERIFY2(Stereonet::projectRecord(g, tenths / 10.0, Stereonet::maxValidDip, upper),
+                     QByteArray::number(tenths));
+            QVERIFY(std::fabs(g.SpanRadius - 0.18) < 0.005);
+        }
+    }
 }
 
 void TestGeometry::validation_data()
