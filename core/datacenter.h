@@ -47,5 +47,17 @@ public:
     QMap<int, QString> stateTexts;
     qint32 cadRadius = 20;
     qint32 cadTextHeight = 5;
-    std::array<qint32, 3> cadColors{{5, 6, 1}};
+    std::array<qint32, 3> cadColors { { 5, 6, 1 } };
+
+    // Id of the wedge line of two planes: 100 x first id + second id,
+    // saturated to the 32-bit range for ids no dialog can produce.
+    static qint32 wedgeId(qint32 firstId, qint32 secondId);
+
+private:
+    void fillStateTexts();
+    void buildWedges();
+    void computeApparentDips();
+    void judgePlanes();
+    void judgeWedges();
+    QString verdictText(const StructuralPlane &record) const;
 };

@@ -19,7 +19,7 @@ struct StructuralPlane
     double slopeApparentDip = -1.0;
     double directionDiff = 360.0;
     ArcGeometry geometry;
-    std::array<double, 3> normal{{0.0, 0.0, 0.0}};  // east, north, up
+    std::array<double, 3> normal { { 0.0, 0.0, 0.0 } }; // east, north, up
     qint32 type = Joint;
     bool calculated = false;
     bool highlighted = false;
