@@ -52,6 +52,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // Sub-windows closing during destruction would report activations to a
+    // half-destroyed window.
+    disconnect(ui->mdiArea, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -4,6 +4,7 @@
 #include "view/netdrawing.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,18 @@
 int MdiChild::untitledCounter = 1;
 
 namespace {
+bool writeAll(QIODevice &device, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 written = device.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // AutoCAD colour index of a Qt global colour number; 0 when it has none.
 int cadColourIndex(int qtColour)
 {
@@ -98,7 +111,7 @@ bool MdiChild::saveDocumentAs()
 
 bool MdiChild::writeDocumentFile(const QString &path)
 {
-    if (!writeSafely(path, [this](QSaveFile &file) { m_document.writeDocument(&file); }))
+    if (!writeSafely(path, [this](QIODevice &file) { m_document.writeDocument(&file); }))
         return false;
     adoptFileName(path);
     return true;
@@ -110,7 +123,7 @@ bool MdiChild::exportReportFile(QString &chosenPath)
                                                         tr("网页文件(*.html);;所有文件(*.*)"));
     if (answer.isEmpty())
         return false;
-    const bool written = writeSafely(answer, [this](QSaveFile &file) {
+    const bool written = writeSafely(answer, [this](QIODevice &file) {
         QImage picture(width(), height(), QImage::Format_ARGB32);
         renderNetImage(picture);
         m_document.writeReport(&file, picture);
@@ -122,18 +135,21 @@ bool MdiChild::exportReportFile(QString &chosenPath)
 
 // Writes through a temporary file that replaces `path` only when complete,
 // so a failed write leaves the previous file intact. Shows the failure.
-bool MdiChild::writeSafely(const QString &path, const std::function<void(QSaveFile &)> &write)
+bool MdiChild::writeSafely(const QString &path, const std::function<void(QIODevice &)> &write)
 {
+    QBuffer content;
+    content.open(QIODevice::WriteOnly | QIODevice::Text);
+    write(content);
+
     QString message;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // Unbuffered, so that a short write (full disk, size limit) is seen here
+    // instead of being lost in a buffer flush that reports success.
     QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        write(file);
-        if (!file.commit())
-            message = tr("无法写入文件%1%").arg(QDir::toNativeSeparators(path));
-    } else {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         message = tr("无法打开写入文件%1").arg(QDir::toNativeSeparators(path));
-    }
+    else if (!writeAll(file, content.data()) || !file.commit())
+        message = tr("无法写入文件%1%").arg(QDir::toNativeSeparators(path));
     QApplication::restoreOverrideCursor();
     if (message.isEmpty())
         return true;

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class QSaveFile;
+class QIODevice;
 
 // One document window: holds one DataCenter for its whole life and owns
 // the document's file life (new, open, save, save as, close prompt).
@@ -46,7 +46,7 @@ protected:
 private:
     void adoptFileName(const QString &path);
     QString suggestedFileName() const;
-    bool writeSafely(const QString &path, const std::function<void(QSaveFile &)> &write);
+    bool writeSafely(const QString &path, const std::function<void(QIODevice &)> &write);
     void loadViewSettings();
     void storeViewSettings() const;
     void showWarning(const QString &text);

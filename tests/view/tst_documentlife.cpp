@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // The life of a document on disk: open, save, save as, the unsaved-changes
 // prompt, report export, and how each failure is reported.
 class TestDocumentLife : public QObject
@@ -104,10 +107,13 @@ void TestDocumentLife::saveAsThenOpenRoundTrip()
     QVERIFY(!saved->isWindowModified());
     QVERIFY(!saved->isUntitled());
 
-    saved->close();
+    mdiArea()->activeSubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(mdiArea()->subWindowList().isEmpty());
     QVERIFY(m_window->openDocumentFile(path));
     MdiChild *opened = m_window->activeDocument();
-    QVERIFY(opened && opened != saved);
+    QVERIFY(opened);
+    QCOMPARE(mdiArea()->subWindowList().size(), 1);
     QCOMPARE(opened->document().planes.size(), 1);
     QCOMPARE(opened->document().planes[0].notes, QStringLiteral("F2"));
     QVERIFY(opened->document().planes[0].calculated);
@@ -141,7 +147,9 @@ void TestDocumentLife::saveFailures_data()
     // Root ignores permission bits: provoke failures that hold for root too.
     QTest::newRow("parent folder missing") << "missing/a.ovy" << "无法打开写入文件%1";
     QTest::newRow("parent is a file") << "plain.txt/a.ovy" << "无法打开写入文件%1";
-    QTest::newRow("target is a folder") << "folder.ovy" << "无法写入文件%1%";
+    QTest::newRow("target is a folder") << "folder.ovy" << "无法打开写入文件%1";
+    // The file-size limit stops the write at commit, as a full disk would.
+    QTest::newRow("disk full at commit") << "full.ovy" << "无法写入文件%1%";
 }
 
 void TestDocumentLife::saveFailures()
@@ -160,7 +168,17 @@ void TestDocumentLife::saveFailures()
     child->setWindowModified(true);
     const QString badPath = m_dir->filePath(target);
     ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("OK")));
-    QVERIFY(!child->writeDocumentFile(badPath));
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    if (target == QLatin1String("full.ovy")) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    const bool written = child->writeDocumentFile(badPath);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QVERIFY(!written);
     QVERIFY(answer.answered());
     QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
     QCOMPARE(answer.dialogText(), message.arg(QDir::toNativeSeparators(badPath)));
@@ -182,10 +200,12 @@ void TestDocumentLife::openFailures_data()
     QTest::newRow("not a document") << "x.ovy" << QByteArray("<html></html>")
                                     << "打开文件\"%1\"失败";
     QTest::newRow("newer version")
-        << "new.ovy" << QByteArray("<?xml version=\"1.0\"?><DipData FileVer=\"2.01\"/>")
+        << "new.ovy"
+        << QByteArray("<?xml version=\"1.0\"?><DipData><FileVer version=\"2.01\"/></DipData>")
         << "打开文件\"%1\"失败";
     QTest::newRow("truncated")
-        << "cut.ovy" << QByteArray("<?xml version=\"1.0\"?><DipData FileVer=\"2.0\"><BaseI")
+        << "cut.ovy"
+        << QByteArray("<?xml version=\"1.0\"?><DipData><FileVer version=\"2.0\"/><BaseI")
         << "打开文件\"%1\"失败";
 }
 
@@ -215,34 +235,47 @@ void TestDocumentLife::openingAnOpenFileActivatesIt()
     newDocument();
     QVERIFY(m_window->activeDocument() != first);
     // A relative spelling of the same file finds the same window.
+    const QString before = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
-    QVERIFY(m_window->openDocumentFile(QStringLiteral("./twice.ovy")));
+    const bool opened = m_window->openDocumentFile(QStringLiteral("./twice.ovy"));
+    QDir::setCurrent(before);
+    QVERIFY(opened);
     QCOMPARE(m_window->activeDocument(), first);
     QCOMPARE(mdiArea()->subWindowList().size(), 2);
+}
+
+// Records the name a save dialog proposes, then cancels it.
+static ModalAnswer::Answer recordProposal(QString *proposed)
+{
+    return [proposed](QWidget *dialog) {
+        *proposed = qobject_cast<QFileDialog *>(dialog)->selectedFiles().value(0);
+        static_cast<QDialog *>(dialog)->reject();
+    };
 }
 
 void TestDocumentLife::suggestedNames()
 {
     // A new document proposes the last folder and its own base name.
-    QSettings().setValue(QStringLiteral("lastpath"), QStringLiteral("/data/survey"));
+    QSettings().setValue(QStringLiteral("lastpath"), m_dir->path());
     MdiChild *child = newDocument();
-    QString proposed;
-    ModalAnswer answer([&](QWidget *dialog) {
-        proposed = qobject_cast<QFileDialog *>(dialog)->selectedFiles().value(0);
-        static_cast<QDialog *>(dialog)->reject();
-    });
     const QString name = QFileInfo(child->currentFile()).completeBaseName();
-    QVERIFY(!child->saveDocumentAs());
-    QCOMPARE(proposed, QStringLiteral("/data/survey/") + name);
+    QString proposed;
+    {
+        ModalAnswer answer(recordProposal(&proposed));
+        QVERIFY(!child->saveDocumentAs());
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(proposed, m_dir->path() + QLatin1Char('/') + name);
+    QCOMPARE(child->currentFile(), name + QStringLiteral(".ovy"));
 
     // A saved document proposes its own folder and name without extension.
     const QString path = savedDocument(QStringLiteral("b.ovy"));
     MdiChild *saved = m_window->activeDocument();
-    ModalAnswer second([&](QWidget *dialog) {
-        proposed = qobject_cast<QFileDialog *>(dialog)->selectedFiles().value(0);
-        static_cast<QDialog *>(dialog)->reject();
-    });
-    QVERIFY(!saved->saveDocumentAs());
+    QCOMPARE(saved->currentFile(), QFileInfo(path).canonicalFilePath());
+    {
+        ModalAnswer answer(recordProposal(&proposed));
+        QVERIFY(!saved->saveDocumentAs());
+    }
     QCOMPARE(proposed, QFileInfo(path).canonicalPath() + QStringLiteral("/b"));
 }
 

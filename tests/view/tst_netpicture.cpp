@@ -93,10 +93,40 @@ static bool isDark(QRgb c)
     return qRed(c) < 90 && qGreen(c) < 90 && qBlue(c) < 90;
 }
 
+// Antialiased one-pixel lines land half on two pixels: grey, not black.
+static bool isInk(QRgb c)
+{
+    return qRed(c) < 200 && qGreen(c) < 200 && qBlue(c) < 200;
+}
+
 static bool isNear(QRgb c, int r, int g, int b, int tolerance = 3)
 {
     return qAbs(qRed(c) - r) <= tolerance && qAbs(qGreen(c) - g) <= tolerance
            && qAbs(qBlue(c) - b) <= tolerance;
+}
+
+// Pixels inside a filled area, not on the antialiased edge of a line of
+// the same hue: the pixel and its eight neighbours all pass.
+static std::function<bool(const QImage &, int, int)> solid(const std::function<bool(QRgb)> &test)
+{
+    return [test](const QImage &image, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (!image.rect().contains(x + dx, y + dy) || !test(image.pixel(x + dx, y + dy)))
+                    return false;
+        return true;
+    };
+}
+
+static int countSolid(const QImage &image, const QRect &box, const std::function<bool(QRgb)> &test)
+{
+    const auto inside = solid(test);
+    int count = 0;
+    const QRect clipped = box.intersected(image.rect());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+        for (int x = clipped.left(); x <= clipped.right(); ++x)
+            count += inside(image, x, y) ? 1 : 0;
+    return count;
 }
 
 static int countInBox(const QImage &image, const QRect &box, const std::function<bool(QRgb)> &test)
@@ -129,7 +159,7 @@ void TestNetPicture::slopeArcAndDipMark()
     QVERIFY(countInBox(image, QRect(dip + QPoint(2, -1), QSize(3, 3)), isDark) >= 1);
     QVERIFY(countInBox(image, QRect(dip + QPoint(-4, -1), QSize(3, 3)), isDark) >= 1);
     // Frame: the primitive circle passes the far east of the net.
-    QVERIFY(countInBox(image, QRect(pixelOf({1, 0}) - QPoint(1, 3), QSize(3, 2)), isDark) >= 1);
+    QVERIFY(countInBox(image, QRect(pixelOf({1, 0}) - QPoint(1, 3), QSize(3, 2)), isInk) >= 1);
     // Corners stay white; no border is drawn into a picture.
     QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
     QCOMPARE(image.pixel(side - 1, side - 1), qRgb(255, 255, 255));
@@ -139,16 +169,23 @@ void TestNetPicture::zonesOnlyInAnalysisMode()
 {
     // rgba(36, 161, 254, 100) painted over white.
     const auto isSlideFill = [](QRgb c) { return isNear(c, 169, 218, 255, 2); };
+    // The toppling zone shares the fill; leave it out to see the sliding zone alone.
+    m_window->document().baseInfo.Topple = false;
     const QImage off = picture(false);
-    QCOMPARE(countInBox(off, off.rect(), isSlideFill), 0);
+    QCOMPARE(countSolid(off, off.rect(), isSlideFill), 0);
 
     const QImage on = picture(true);
-    const int filled = countInBox(on, on.rect(), isSlideFill);
+    const int filled = countSolid(on, on.rect(), isSlideFill);
     QVERIFY2(filled > 2000, qPrintable(QString::number(filled)));
     // The slope dips north; in the upper hemisphere the dip points of planes
     // that can slide fall south of the centre, and so does the zone.
-    const int north = countInBox(on, QRect(0, 0, side, side / 2 - 2), isSlideFill);
+    const int north = countSolid(on, QRect(0, 0, side, side / 2 - 2), isSlideFill);
     QCOMPARE(north, 0);
+
+    // With toppling judged, its zone fills the north side, against the slope.
+    m_window->document().baseInfo.Topple = true;
+    const QImage topple = picture(true);
+    QVERIFY(countSolid(topple, QRect(0, 0, side, side / 2 - 2), isSlideFill) > 500);
 }
 
 void TestNetPicture::highlightIsOneShot()
@@ -179,11 +216,13 @@ void TestNetPicture::highlightIsOneShot()
 
 void TestNetPicture::wedgeCrossesAreRed()
 {
-    const auto isRed = [](QRgb c) { return qRed(c) > 150 && qGreen(c) < 110 && qBlue(c) < 110; };
+    const auto isRed = [](QRgb c) {
+        return qRed(c) > 180 && qRed(c) - qGreen(c) > 60 && qRed(c) - qBlue(c) > 60;
+    };
     const QImage off = picture(false);
     DataCenter &data = m_window->document();
-    QVERIFY(!data.wedges.isEmpty());
     const QImage on = picture(true);
+    QVERIFY(!data.wedges.isEmpty());
     int crosses = 0;
     for (const StructuralPlane &wedge : data.wedges) {
         if (!wedge.calculated)
