@@ -519,6 +519,9 @@ void TestDocumentFile::hostileFiles_data()
     QTest::newRow("deeply nested inside a Dip") << "<DipData><Dips><Dip id=\"1\">"
             + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
             + "</Dip></Dips></DipData>" << true;
+    QTest::newRow("deeply nested inside ProjectName") << "<DipData><BaseInfo><ProjectName>x"
+            + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
+            + "</ProjectName></BaseInfo></DipData>" << true;
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE DipData [<!ENTITY a \"aaaaaaaaaa\">";
     QByteArray previous = "a";
     for (char name = 'b'; name <= 'k'; ++name) {
