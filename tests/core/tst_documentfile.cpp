@@ -180,7 +180,7 @@ void TestDocumentFile::storedGeometryIsNotRecomputed()
     QVERIFY(readInto(copy, written(original)));
     copy.computeSlopeGeometry();
     copy.computePlaneGeometry();
-    const StructuralPlane &plane = copy.planes.first();
+    const StructuralPlane plane = copy.planes.first();
     QCOMPARE(plane.direction, 123.457);
     QVERIFY(plane.calculated);
     QCOMPARE(plane.geometry.StartPoint.x(),
