@@ -180,7 +180,7 @@ void TestDocumentFile::storedGeometryIsNotRecomputed()
     QVERIFY(readInto(copy, written(original)));
     copy.computeSlopeGeometry();
     copy.computePlaneGeometry();
-    const StructuralPlane &plane = copy.planes.first();
+    const StructuralPlane plane = copy.planes.first();
     QCOMPARE(plane.direction, 123.457);
     QVERIFY(plane.calculated);
     QCOMPARE(plane.geometry.StartPoint.x(),
@@ -519,6 +519,9 @@ void TestDocumentFile::hostileFiles_data()
     QTest::newRow("deeply nested inside a Dip") << "<DipData><Dips><Dip id=\"1\">"
             + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
             + "</Dip></Dips></DipData>" << true;
+    QTest::newRow("deeply nested inside ProjectName") << "<DipData><BaseInfo><ProjectName>x"
+            + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
+            + "</ProjectName></BaseInfo></DipData>" << true;
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE DipData [<!ENTITY a \"aaaaaaaaaa\">";
     QByteArray previous = "a";
     for (char name = 'b'; name <= 'k'; ++name) {

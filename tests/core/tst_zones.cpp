@@ -380,5 +380,5 @@ void TestZones::paint()
     QVERIFY2(actual == shade, qPrintable(color.name()));
 }
 
-QTEST_MAIN(TestZones)
+QTEST_GUILESS_MAIN(TestZones)
 #include "tst_zones.moc"
