@@ -1,11 +1,16 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/drawingstylebar.h"
+#include "app/recentfiles.h"
+#include "app/windowsettings.h"
 #include "view/mdichild.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QTabBar>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -14,6 +19,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui->setupUi(this);
     setWindowTitle(tr("岚石赤平投影V2.3"));
+    loadSettings(this, ui->dockWidgetResult);
 
     setCentralWidget(ui->mdiArea);
     for (QTabBar *tabBar : ui->mdiArea->findChildren<QTabBar *>())
@@ -23,10 +29,15 @@ MainWindow::MainWindow(QWidget *parent)
     m_statusLabel->setMinimumWidth(150);
     statusBar()->addWidget(m_statusLabel);
 
+    auto *recentFiles = new RecentFileMenu(ui->menu, ui->actSaveAs);
+    connect(recentFiles, &RecentFileMenu::openRequested, this, &MainWindow::openDocumentFile);
+
     connect(ui->mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::windowActivated);
+    connect(ui->menu, &QMenu::aboutToShow, recentFiles, &RecentFileMenu::updateRecentMenu);
 
     refreshActions();
     ui->treeWidget->header()->hide();
+    createStatusWidgets();
     statusBar()->setEnabled(activeDocument() != nullptr);
 }
 
@@ -82,6 +93,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveSettings(this);
     event->accept();
 }
 
@@ -89,6 +101,17 @@ void MainWindow::windowActivated(QMdiSubWindow *)
 {
     statusBar()->setEnabled(activeDocument() != nullptr);
     refreshActions();
+}
+
+void MainWindow::createStatusWidgets()
+{
+    auto *styleBar = new DrawingStyleBar;
+    statusBar()->addPermanentWidget(styleBar);
+    // Documents keep no copy of the style: the others see it at their next paint.
+    connect(styleBar, &DrawingStyleBar::styleChanged, this, [this] {
+        if (MdiChild *child = activeDocument())
+            child->update();
+    });
 }
 
 void MainWindow::addDocumentWindow(MdiChild *child)
@@ -102,6 +125,27 @@ void MainWindow::on_actNew_triggered()
     auto *child = new MdiChild;
     addDocumentWindow(child);
     child->startNewDocument();
+}
+
+void MainWindow::on_actSave_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (child && child->saveDocument())
+        documentSaved(child->currentFile());
+}
+
+void MainWindow::on_actSaveAs_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (child && child->saveDocumentAs())
+        documentSaved(child->currentFile());
+}
+
+void MainWindow::documentSaved(const QString &path)
+{
+    rememberLastPath(path);
+    rememberRecentFile(path, true);
+    statusBar()->showMessage(tr("保存文件"), 2000);
 }
 
 void MainWindow::on_actExit_triggered()
@@ -190,4 +234,24 @@ void MainWindow::on_actMark_triggered()
 void MainWindow::on_actDock_triggered()
 {
     ui->dockWidgetResult->setVisible(!ui->dockWidgetResult->isVisible());
+}
+
+// TEMPORARY stand-in until the open command lands; replaced on merge.
+bool MainWindow::openDocumentFile(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        QMessageBox::warning(this, tr("岚石赤平投影"), tr("\"%1\"文件不存在").arg(path));
+        rememberRecentFile(path, false);
+        return false;
+    }
+    auto *child = new MdiChild;
+    if (!child->openDocument(path)) {
+        child->close();
+        return false;
+    }
+    addDocumentWindow(child);
+    rememberRecentFile(path, true);
+    rememberLastPath(path);
+    statusBar()->showMessage(tr("成功打开文件"), 2000);
+    return true;
 }

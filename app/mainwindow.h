@@ -22,6 +22,7 @@ public:
 
     MdiChild *activeDocument() const;
     void refreshActions();
+    bool openDocumentFile(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -30,6 +31,8 @@ private slots:
     void windowActivated(QMdiSubWindow *window);
 
     void on_actNew_triggered();
+    void on_actSave_triggered();
+    void on_actSaveAs_triggered();
     void on_actExit_triggered();
     void on_actUpper_triggered(bool checked);
     void on_actDown_triggered(bool checked);
@@ -43,6 +46,8 @@ private:
     void setHemisphere(bool upper);
     void setRepresentation(bool bigCircle);
     void addDocumentWindow(MdiChild *child);
+    void createStatusWidgets();
+    void documentSaved(const QString &path);
 
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;

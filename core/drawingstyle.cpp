@@ -1,0 +1,17 @@
+#include "core/drawingstyle.h"
+
+DrawingStyle &DrawingStyle::current()
+{
+    static DrawingStyle style;
+    return style;
+}
+
+bool DrawingStyle::isColorNumber(int number)
+{
+    return number >= Qt::color0 && number <= Qt::transparent;
+}
+
+QColor DrawingStyle::color(int number)
+{
+    return isColorNumber(number) ? QColor(static_cast<Qt::GlobalColor>(number)) : QColor();
+}
