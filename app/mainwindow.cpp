@@ -3,7 +3,10 @@
 
 #include "app/aboutdialog.h"
 #include "app/cadclipboardrecord.h"
+#include "app/drawingstylebar.h"
+#include "app/recentfiles.h"
 #include "app/userprivatefolder.h"
+#include "app/windowsettings.h"
 #include "cad/caddialog.h"
 #include "view/mdichild.h"
 #include "viewers/myweb.h"
@@ -15,9 +18,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSettings>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QSettings>
 #include <QTabBar>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -30,6 +33,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     setWindowTitle(tr("岚石赤平投影V2.3"));
+    loadSettings(this, ui->dockWidgetResult);
 
     setCentralWidget(ui->mdiArea);
     for (QTabBar *tabBar : ui->mdiArea->findChildren<QTabBar *>())
@@ -39,7 +43,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_statusLabel->setMinimumWidth(150);
     statusBar()->addWidget(m_statusLabel);
 
+    auto *recentFiles = new RecentFileMenu(ui->menu, ui->actSaveAs);
+    connect(recentFiles, &RecentFileMenu::openRequested, this, &MainWindow::openDocumentFile);
+
     connect(ui->mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::windowActivated);
+    connect(ui->menu, &QMenu::aboutToShow, recentFiles, &RecentFileMenu::updateRecentMenu);
 
     refreshActions();
     ui->treeWidget->header()->hide();
@@ -47,6 +55,8 @@ MainWindow::MainWindow(QWidget *parent)
     const QString startPage = startPageAddress();
     if (!startPage.isEmpty())
         openViewer(startPage, QString());
+
+    createStatusWidgets();
     statusBar()->setEnabled(activeDocument() != nullptr);
 }
 
@@ -90,6 +100,7 @@ bool MainWindow::openDocumentFile(const QString &path)
     }
     if (!loadIntoNewWindow(path))
         return false;
+    rememberLastPath(path);
     statusBar()->showMessage(tr("成功打开文件"), 2000);
     return true;
 }
@@ -98,6 +109,7 @@ bool MainWindow::loadIntoNewWindow(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
         QMessageBox::warning(this, tr("岚石赤平投影"), tr("\"%1\"文件不存在").arg(path));
+        rememberRecentFile(path, false);
         return false;
     }
     auto *child = new MdiChild;
@@ -106,6 +118,7 @@ bool MainWindow::loadIntoNewWindow(const QString &path)
         return false;
     }
     addDocumentWindow(child);
+    rememberRecentFile(path, true);
     return true;
 }
 
@@ -152,6 +165,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    saveSettings(this);
     event->accept();
 }
 
@@ -159,6 +173,17 @@ void MainWindow::windowActivated(QMdiSubWindow *)
 {
     statusBar()->setEnabled(activeDocument() != nullptr);
     refreshActions();
+}
+
+void MainWindow::createStatusWidgets()
+{
+    auto *styleBar = new DrawingStyleBar;
+    statusBar()->addPermanentWidget(styleBar);
+    // Documents keep no copy of the style: the others see it at their next paint.
+    connect(styleBar, &DrawingStyleBar::styleChanged, this, [this] {
+        if (MdiChild *child = activeDocument())
+            child->update();
+    });
 }
 
 void MainWindow::addDocumentWindow(MdiChild *child)
@@ -273,6 +298,27 @@ void MainWindow::openViewer(const QString &target, const QString &title)
         viewer->setWindowTitle(title);
     window->showMaximized();
     viewer->navigate(target);
+}
+
+void MainWindow::on_actSave_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (child && child->saveDocument())
+        documentSaved(child->currentFile());
+}
+
+void MainWindow::on_actSaveAs_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (child && child->saveDocumentAs())
+        documentSaved(child->currentFile());
+}
+
+void MainWindow::documentSaved(const QString &path)
+{
+    rememberLastPath(path);
+    rememberRecentFile(path, true);
+    statusBar()->showMessage(tr("保存文件"), 2000);
 }
 
 void MainWindow::on_actExit_triggered()

@@ -43,6 +43,8 @@ private slots:
     void on_actCAD_triggered();
     void on_actPIC_triggered();
     void on_actTXT_triggered();
+    void on_actSave_triggered();
+    void on_actSaveAs_triggered();
     void on_actExit_triggered();
     void on_actUpper_triggered(bool checked);
     void on_actDown_triggered(bool checked);
@@ -57,6 +59,8 @@ private:
     void setRepresentation(bool bigCircle);
     void addDocumentWindow(MdiChild *child);
     void openViewer(const QString &target, const QString &title);
+    void createStatusWidgets();
+    void documentSaved(const QString &path);
 
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;

@@ -1,6 +1,6 @@
 #include "view/mdichild.h"
 
-#include "view/drawingstyle.h"
+#include "core/drawingstyle.h"
 #include "view/netdrawing.h"
 
 #include <QApplication>
@@ -256,7 +256,7 @@ void MdiChild::paintEvent(QPaintEvent *)
 
 void MdiChild::drawNet(QPainter *painter, double radius)
 {
-    NetDrawing(m_document, drawingStyle()).drawNet(painter, radius);
+    NetDrawing(m_document, DrawingStyle::current()).drawNet(painter, radius);
 }
 
 bool MdiChild::renderNetImage(QImage &image)
@@ -271,7 +271,7 @@ bool MdiChild::renderNetImage(QImage &image)
 
 void MdiChild::assignCadColours()
 {
-    const DrawingStyle &style = drawingStyle();
+    const DrawingStyle &style = DrawingStyle::current();
     m_document.cadColors = {{cadColourIndex(style.jointColor), cadColourIndex(style.beddingColor),
                              cadColourIndex(style.faultColor)}};
 }

@@ -2,7 +2,7 @@
 
 #include "core/datacenter.h"
 #include "core/netlabels.h"
-#include "view/drawingstyle.h"
+#include "core/drawingstyle.h"
 
 #include <QFont>
 #include <QPainter>
@@ -143,7 +143,7 @@ void NetDrawing::drawPlaneCurves(QPainter *painter)
         if (!plane.calculated)
             continue;
         painter->save();
-        painter->setPen(QPen(QColor(Qt::GlobalColor(m_style.colorOfKind(plane.type))), 1));
+        painter->setPen(QPen(DrawingStyle::color(m_style.colorOfKind(plane.type)), 1));
         painter->setBrush(Qt::NoBrush);
         drawPlaneCurve(painter, plane);
         painter->restore();

@@ -1,5 +1,5 @@
 #include "core/datacenter.h"
-#include "view/drawingstyle.h"
+#include "core/drawingstyle.h"
 #include "view/mdichild.h"
 #include "view/netdrawing.h"
 
@@ -39,7 +39,7 @@ private:
 
 void TestNetPicture::init()
 {
-    drawingStyle() = DrawingStyle();
+    DrawingStyle::current() = DrawingStyle();
     delete m_window;
     m_window = new MdiChild;
     DataCenter &data = m_window->document();
@@ -260,7 +260,7 @@ void TestNetPicture::labelsFollowModeAndAnalysis()
     data.baseInfo.ShowMark = qint16(mode);
     const QImage image = picture(analysis);
 
-    const int fs = NetDrawing::labelFontSize(drawingStyle().fontSize, radius);
+    const int fs = NetDrawing::labelFontSize(DrawingStyle::current().fontSize, radius);
     for (const StructuralPlane &plane : data.planes) {
         const ArcGeometry &g = plane.geometry;
         const QPointF anchor = g.EndPoint.x() > g.StartPoint.x() ? g.EndPoint : g.StartPoint;
@@ -324,9 +324,9 @@ void TestNetPicture::cadColours()
     QFETCH(int, bedding);
     QFETCH(int, fault);
     QFETCH(QList<int>, cad);
-    drawingStyle().jointColor = joint;
-    drawingStyle().beddingColor = bedding;
-    drawingStyle().faultColor = fault;
+    DrawingStyle::current().jointColor = joint;
+    DrawingStyle::current().beddingColor = bedding;
+    DrawingStyle::current().faultColor = fault;
     m_window->assignCadColours();
     const auto &colours = m_window->document().cadColors;
     QCOMPARE((QList<int>{colours[0], colours[1], colours[2]}), cad);
