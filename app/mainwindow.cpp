@@ -2,6 +2,7 @@
 #include "ui_mainwindow.h"
 
 #include "app/aboutdialog.h"
+#include "app/desktopshortcut.h"
 #include "view/mdichild.h"
 #include "viewers/myweb.h"
 
@@ -11,12 +12,13 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QTabBar>
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : DocumentWindow(parent)
     , ui(new Ui::MainWindow)
 {
     // The icons live in the static library; pull them in before the form needs them.
@@ -42,6 +44,9 @@ MainWindow::MainWindow(QWidget *parent)
     const QString startPage = startPageAddress();
     if (!startPage.isEmpty())
         openViewer(startPage, QString());
+    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
+                          QStringLiteral(".ovy"), 1);
+    startShellService();
     statusBar()->setEnabled(activeDocument() != nullptr);
 }
 
@@ -145,6 +150,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->accept();
+}
+
+void MainWindow::openShellDocument(const QString &path)
+{
+    openDocumentFile(path);
+}
+
+bool MainWindow::openDroppedFiles(const QStringList &paths)
+{
+    bool shown = true;
+    for (const QString &path : paths)
+        shown = openDocumentFile(path);
+    return shown;
 }
 
 void MainWindow::windowActivated(QMdiSubWindow *)
@@ -289,4 +307,10 @@ void MainWindow::on_actMark_triggered()
 void MainWindow::on_actDock_triggered()
 {
     ui->dockWidgetResult->setVisible(!ui->dockWidgetResult->isVisible());
+}
+
+void MainWindow::on_actDesklnk_triggered()
+{
+    DesktopShortcut::create(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                            tr("岚石赤平投影"), QCoreApplication::applicationFilePath());
 }
