@@ -52,6 +52,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // The MDI area outlives this part of the object and reports its
+    // sub-windows going away; nothing here may answer that.
+    disconnect(ui->mdiArea, nullptr, this, nullptr);
     delete ui;
 }
 

@@ -66,6 +66,28 @@ public:
     bool closed = false;
 };
 
+// Answers every message box with OK and keeps their texts, in order.
+class WarningCollector : public QObject
+{
+public:
+    WarningCollector()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            box->accept();
+        });
+        m_poll.start(5);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_poll;
+};
+
 QByteArray command(const QString &path)
 {
     return DocumentWindow::openCommand(path).toUtf8() + '\0';
@@ -184,6 +206,7 @@ private slots:
     void droppedPaths();
     void dropWithoutUrlsDoesNothing();
     void dropOfFortyFilesOpensFirstThirtyTwo();
+    void dropOfFortyMissingFilesWarnsForFirstThirtyTwo();
 
     void execProgramQuoting_data();
     void execProgramQuoting();
@@ -333,17 +356,22 @@ void TestShell::shellCommandForMissingFileOrFolderWarns()
 
 void TestShell::serverAcknowledgesAndDelivers()
 {
-    RecordingWindow window;
-    window.startShellService();
-    QVERIFY(window.isServingShell());
-    const QString socket = OpenRequestServer::socketPathFor(window.shellServiceName());
-    QCOMPARE(window.shellServiceName(), QStringLiteral("tst_shell-system"));
+    auto *window = new RecordingWindow;
+    window->startShellService();
+    QVERIFY(window->isServingShell());
+    const QString socket = OpenRequestServer::socketPathFor(window->shellServiceName());
+    QCOMPARE(window->shellServiceName(), QStringLiteral("tst_shell-system"));
 
     Client client(socket);
     client.send(command(QStringLiteral("/路径/a b.ovy")));
     QTRY_VERIFY(client.closed);
     QCOMPARE(client.answer, OpenRequestServer::acknowledgement);
-    QTRY_COMPARE(window.shellDocuments, QStringList { QStringLiteral("/路径/a b.ovy") });
+    QTRY_COMPARE(window->shellDocuments, QStringList { QStringLiteral("/路径/a b.ovy") });
+
+    // The window takes its socket with it.
+    QVERIFY(QFileInfo::exists(socket));
+    delete window;
+    QVERIFY(!QFileInfo::exists(socket));
 }
 
 void TestShell::hostileClients_data()
@@ -591,6 +619,25 @@ void TestShell::dropOfFortyFilesOpensFirstThirtyTwo()
     for (const QString &path : paths.mid(0, 32))
         expected << QFileInfo(path).canonicalFilePath();
     QCOMPARE(opened, expected);
+}
+
+void TestShell::dropOfFortyMissingFilesWarnsForFirstThirtyTwo()
+{
+    QList<QUrl> urls { QUrl(QStringLiteral("https://example.org/remote.ovy")) };
+    QStringList expected { QStringLiteral("\"\"文件不存在") };
+    for (int i = 1; i < 40; ++i) {
+        const QString path = docPath(QStringLiteral("gone%1.ovy").arg(i));
+        urls << QUrl::fromLocalFile(path);
+        expected << QStringLiteral("\"%1\"文件不存在").arg(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    MainWindow window;
+    window.show();
+    WarningCollector warnings;
+    QVERIFY(!dropOn(&window, &data));
+    QCOMPARE(warnings.texts, expected.mid(0, DocumentWindow::maxDroppedFiles));
+    QVERIFY(window.findChild<QMdiArea *>(QStringLiteral("mdiArea"))->subWindowList().isEmpty());
 }
 
 void TestShell::execProgramQuoting_data()
@@ -844,7 +891,13 @@ void TestShell::shortcutCreatedOnceNeverReplaced()
 
 void TestShell::shortcutCommandIsSilent()
 {
+    // The desktop folder follows HOME and the user-dirs file; use our own.
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ScopedEnvironment configVariable("XDG_CONFIG_HOME",
+                                     QFile::encodeName(home.filePath(QStringLiteral("config"))));
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY(desktop.startsWith(home.path()));
     QVERIFY(QDir().mkpath(desktop));
     MainWindow window;
     window.show();
