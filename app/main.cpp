@@ -3,7 +3,9 @@
 #include "viewers/myweb.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -12,10 +14,24 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Strelk"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+
+    // The shell starts the program with the documents to open. A running
+    // instance takes them over; otherwise this one starts and opens them.
+    QStringList documents;
+    for (const QString &argument : app.arguments().mid(1))
+        documents << QFileInfo(argument).absoluteFilePath();
+    documents = DocumentWindow::offerToRunningInstance(documents);
+    if (app.arguments().size() > 1 && documents.isEmpty())
+        return 0;
+
     registerCjkFontSubstitutes();
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 9));
 
     MainWindow window;
     window.show();
+    QTimer::singleShot(0, &window, [&window, documents] {
+        for (const QString &path : documents)
+            window.openDocumentFile(path);
+    });
     return app.exec();
 }

@@ -3,6 +3,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/cadclipboardrecord.h"
+#include "app/desktopshortcut.h"
 #include "app/drawingstylebar.h"
 #include "app/recentfiles.h"
 #include "app/userprivatefolder.h"
@@ -21,10 +22,11 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : DocumentWindow(parent)
     , ui(new Ui::MainWindow)
 {
     // The icons live in the static library; pull them in before the form needs them.
@@ -55,6 +57,9 @@ MainWindow::MainWindow(QWidget *parent)
     const QString startPage = startPageAddress();
     if (!startPage.isEmpty())
         openViewer(startPage, QString());
+    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
+                          QStringLiteral(".ovy"), 1);
+    startShellService();
 
     createStatusWidgets();
     statusBar()->setEnabled(activeDocument() != nullptr);
@@ -167,6 +172,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     saveSettings(this);
     event->accept();
+}
+
+void MainWindow::openShellDocument(const QString &path)
+{
+    openDocumentFile(path);
+}
+
+bool MainWindow::openDroppedFiles(const QStringList &paths)
+{
+    bool shown = true;
+    for (const QString &path : paths)
+        shown = openDocumentFile(path);
+    return shown;
 }
 
 void MainWindow::windowActivated(QMdiSubWindow *)
@@ -407,4 +425,10 @@ void MainWindow::on_actMark_triggered()
 void MainWindow::on_actDock_triggered()
 {
     ui->dockWidgetResult->setVisible(!ui->dockWidgetResult->isVisible());
+}
+
+void MainWindow::on_actDesklnk_triggered()
+{
+    DesktopShortcut::create(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                            tr("岚石赤平投影"), QCoreApplication::applicationFilePath());
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMainWindow>
+#include "app/documentwindow.h"
 
 class MdiChild;
 class QLabel;
@@ -12,7 +12,7 @@ class MainWindow;
 
 // The program's only top-level window: the command set, the tabbed MDI
 // area with the document windows, the dock and the status bar.
-class MainWindow : public QMainWindow
+class MainWindow : public DocumentWindow
 {
     Q_OBJECT
 
@@ -32,6 +32,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void openShellDocument(const QString &path) override;
+    bool openDroppedFiles(const QStringList &paths) override;
 
 private slots:
     void windowActivated(QMdiSubWindow *window);
@@ -53,6 +55,7 @@ private slots:
     void on_actAnalyse_triggered(bool checked);
     void on_actMark_triggered();
     void on_actDock_triggered();
+    void on_actDesklnk_triggered();
 
 private:
     void setHemisphere(bool upper);

@@ -17,7 +17,7 @@ bool isUserPrivateFolder(const QString &path)
 QString userPrivateFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && isUserPrivateFolder(runtime))
+    if (QDir::isAbsolutePath(runtime) && isUserPrivateFolder(runtime))
         return runtime;
 
     const QString own = QDir::tempPath() + QStringLiteral("/strelk-%1").arg(geteuid());

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -47,6 +48,10 @@ public:
                 static_cast<QDialog *>(dialog)->reject();
                 return;
             }
+            // The dialog fills its name field again once its folder has
+            // loaded in the background; choose only after that has settled.
+            fileDialog->selectFile(path);
+            QTest::qWait(100);
             fileDialog->selectFile(path);
             QMetaObject::invokeMethod(fileDialog, "accept");
         });

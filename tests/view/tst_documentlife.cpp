@@ -82,7 +82,7 @@ QString TestDocumentLife::writeFile(const QString &name, const QByteArray &conte
     return path;
 }
 
-// A document saved through the window, with one plane.
+// A document written to disk by the window, with one plane.
 QString TestDocumentLife::savedDocument(const QString &name)
 {
     MdiChild *child = newDocument();
@@ -93,15 +93,24 @@ QString TestDocumentLife::savedDocument(const QString &name)
     plane.notes = QStringLiteral("F2");
     child->document().planes << plane;
     const QString path = m_dir->filePath(name);
-    ModalAnswer answer(ModalAnswer::chooseFile(path));
-    [&] { QVERIFY(child->saveDocumentAs()); }();
+    [&] { QVERIFY(child->writeDocumentFile(path)); }();
     return path;
 }
 
 void TestDocumentLife::saveAsThenOpenRoundTrip()
 {
-    const QString path = savedDocument(QStringLiteral("a.ovy"));
-    MdiChild *saved = m_window->activeDocument();
+    MdiChild *saved = newDocument();
+    StructuralPlane plane;
+    plane.id = 1;
+    plane.direction = 120;
+    plane.angle = 60;
+    plane.notes = QStringLiteral("F2");
+    saved->document().planes << plane;
+    const QString path = m_dir->filePath(QStringLiteral("a.ovy"));
+    {
+        ModalAnswer answer(ModalAnswer::chooseFile(path));
+        QVERIFY(saved->saveDocumentAs());
+    }
     QCOMPARE(saved->currentFile(), QFileInfo(path).canonicalFilePath());
     QCOMPARE(saved->windowTitle(), QStringLiteral("a.ovy[*]"));
     QVERIFY(!saved->isWindowModified());

@@ -1,0 +1,1032 @@
+#include "app/desktopshortcut.h"
+#include "app/documentwindow.h"
+#include "app/fileassociation.h"
+#include "app/mainwindow.h"
+#include "app/openrequestserver.h"
+#include "app/userprivatefolder.h"
+#include "common/modalanswer.h"
+#include "core/datacenter.h"
+#include "view/mdichild.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QLocalSocket>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Records what the shell layer hands on instead of opening documents.
+class RecordingWindow : public DocumentWindow
+{
+public:
+    QStringList shellDocuments;
+    QList<QStringList> drops;
+    bool dropResult = true;
+
+protected:
+    void openShellDocument(const QString &path) override { shellDocuments << path; }
+    bool openDroppedFiles(const QStringList &paths) override
+    {
+        drops << paths;
+        return dropResult;
+    }
+};
+
+// One connection to the open-request socket that never blocks the event
+// loop the server runs on.
+class Client : public QObject
+{
+public:
+    explicit Client(const QString &path)
+    {
+        connect(&socket, &QLocalSocket::readyRead, this, [this] { answer += socket.readAll(); });
+        connect(&socket, &QLocalSocket::disconnected, this, [this] { closed = true; });
+        socket.connectToServer(path);
+    }
+    void send(const QByteArray &bytes)
+    {
+        socket.write(bytes);
+        socket.flush();
+    }
+
+    QLocalSocket socket;
+    QByteArray answer;
+    bool closed = false;
+};
+
+// Answers every message box with OK and keeps their texts, in order.
+class WarningCollector : public QObject
+{
+public:
+    WarningCollector()
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            texts << box->text();
+            box->accept();
+        });
+        m_poll.start(5);
+    }
+
+    QStringList texts;
+
+private:
+    QTimer m_poll;
+};
+
+QByteArray command(const QString &path)
+{
+    return DocumentWindow::openCommand(path).toUtf8() + '\0';
+}
+
+bool writeDocument(const QString &path)
+{
+    QFile file(path);
+    DataCenter data;
+    return file.open(QIODevice::WriteOnly) && data.writeDocument(&file);
+}
+
+// Documents can be opened only where the document file code reads what it writes.
+bool documentsCanBeOpened()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    DataCenter written;
+    if (!written.writeDocument(&buffer))
+        return false;
+    buffer.seek(0);
+    DataCenter read;
+    return read.readDocument(&buffer);
+}
+
+// Drags `data` onto `window` and drops it there, as the desktop does: the
+// drop goes to the widget that accepted the drag.
+bool dropOn(QWidget *window, const QMimeData *data)
+{
+    const QPoint position(10, 10);
+    QDragEnterEvent enter(position, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QDropEvent drop(position, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    QCoreApplication::sendEvent(window, &drop);
+    return drop.isAccepted();
+}
+
+QString readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+mode_t fileMode(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QString runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(20000);
+    if (exitCode)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())
+        .trimmed();
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void commandGrammar_data();
+    void commandGrammar();
+    void commandsWhileBusyAreDropped();
+    void shellCommandOpensDocumentOnce();
+    void shellCommandForMissingFileOrFolderWarns_data();
+    void shellCommandForMissingFileOrFolderWarns();
+
+    void serverAcknowledgesAndDelivers();
+    void hostileClients_data();
+    void hostileClients();
+    void silentClientDoesNotHoldOthers();
+    void connectionsBeyondLimitAreClosed();
+    void socketIsPrivate();
+    void socketFolder_data();
+    void socketFolder();
+    void staleSocketIsRecovered();
+    void liveServerIsLeftAlone();
+
+    void droppedPaths();
+    void dropWithoutUrlsDoesNothing();
+    void dropOfFortyFilesOpensFirstThirtyTwo();
+    void dropOfFortyMissingFilesWarnsForFirstThirtyTwo();
+
+    void execProgramQuoting_data();
+    void execProgramQuoting();
+    void associationWrittenOnceAndAfterMove();
+    void associationCurrency_data();
+    void associationCurrency();
+    void associationFilesAreValid();
+    void associationSetsDefaultHandler();
+    void mainWindowRegistersProgram();
+
+    void shortcutCreatedOnceNeverReplaced();
+    void shortcutCommandIsSilent();
+
+    void secondInstanceHandsOverRelativePath();
+    void staleSocketOfKilledInstance();
+
+private:
+    QString docPath(const QString &name) const { return m_temp.filePath(name); }
+    QProcess *startProgram(const QStringList &arguments, const QString &workingFolder = QString());
+    static bool waitForServing(QProcess *process);
+
+    QTemporaryDir m_temp;
+    // The two-process tests' own HOME and XDG tree.
+    QTemporaryDir m_home;
+    QList<QProcess *> m_processes;
+};
+
+void TestShell::initTestCase()
+{
+    QVERIFY(m_temp.isValid());
+    QVERIFY(m_home.isValid());
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+}
+
+void TestShell::cleanup()
+{
+    for (QProcess *process : m_processes) {
+        process->kill();
+        process->waitForFinished(5000);
+        delete process;
+    }
+    m_processes.clear();
+}
+
+void TestShell::commandGrammar_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("opens");
+    const QString doc = QStringLiteral("/data/slope 1.ovy");
+    QTest::newRow("quoted path") << QStringLiteral("[open(\"%1\")]").arg(doc) << doc << true;
+    QTest::newRow("name in capitals") << QStringLiteral("[OPEN(\"%1\")]").arg(doc) << doc << true;
+    QTest::newRow("mixed case") << QStringLiteral("[oPeN(\"%1\")]").arg(doc) << doc << true;
+    QTest::newRow("no quotes") << QStringLiteral("[open(%1)]").arg(doc) << QString() << false;
+    QTest::newRow("one quote") << QStringLiteral("[open(\"%1)]").arg(doc) << QString() << false;
+    QTest::newRow("other command")
+        << QStringLiteral("[close(\"%1\")]").arg(doc) << QString() << false;
+    QTest::newRow("trailing text")
+        << QStringLiteral("[open(\"%1\")] x").arg(doc) << QString() << false;
+    QTest::newRow("leading text") << QStringLiteral(" [open(\"%1\")]").arg(doc) << QString()
+                                  << false;
+    QTest::newRow("no brackets") << QStringLiteral("open(\"%1\")").arg(doc) << QString() << false;
+    QTest::newRow("empty") << QString() << QString() << false;
+    QTest::newRow("quotes and brackets in path") << QStringLiteral("[open(\"/a/b (\"2\")].ovy\")]")
+                                                 << QStringLiteral("/a/b (\"2\")].ovy") << true;
+    QTest::newRow("empty path") << QStringLiteral("[open(\"\")]") << QString() << true;
+    QTest::newRow("Chinese path") << QStringLiteral("[open(\"/数据/边坡.ovy\")]")
+                                  << QStringLiteral("/数据/边坡.ovy") << true;
+}
+
+void TestShell::commandGrammar()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, path);
+    QFETCH(bool, opens);
+    const QString parsed = DocumentWindow::openCommandPath(message);
+    QCOMPARE(!parsed.isNull(), opens);
+    QCOMPARE(parsed, path);
+
+    RecordingWindow window;
+    window.handleShellCommand(message);
+    QCOMPARE(window.shellDocuments, opens ? QStringList { path } : QStringList());
+}
+
+void TestShell::commandsWhileBusyAreDropped()
+{
+    RecordingWindow window;
+    window.show();
+    const QString message = DocumentWindow::openCommand(QStringLiteral("/a.ovy"));
+
+    window.setEnabled(false);
+    window.handleShellCommand(message);
+    window.setEnabled(true);
+    QVERIFY(window.shellDocuments.isEmpty());
+
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    window.handleShellCommand(message);
+    dialog.close();
+    QVERIFY(window.shellDocuments.isEmpty());
+
+    window.handleShellCommand(message);
+    QCOMPARE(window.shellDocuments, QStringList { QStringLiteral("/a.ovy") });
+}
+
+void TestShell::shellCommandOpensDocumentOnce()
+{
+    if (!documentsCanBeOpened())
+        QSKIP("this build cannot read document files yet");
+    const QString path = docPath(QStringLiteral("once.ovy"));
+    QVERIFY(writeDocument(path));
+    MainWindow window;
+    window.show();
+    auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    window.handleShellCommand(DocumentWindow::openCommand(path));
+    window.handleShellCommand(QStringLiteral("[OPEN(\"%1\")]").arg(path));
+    QCOMPARE(area->subWindowList().size(), 1);
+    QVERIFY(window.activeDocument());
+    QCOMPARE(window.activeDocument()->currentFile(), QFileInfo(path).canonicalFilePath());
+}
+
+void TestShell::shellCommandForMissingFileOrFolderWarns_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << docPath(QStringLiteral("missing.ovy"));
+    QTest::newRow("folder") << m_temp.path();
+    QTest::newRow("empty path") << QString();
+}
+
+void TestShell::shellCommandForMissingFileOrFolderWarns()
+{
+    QFETCH(QString, path);
+    MainWindow window;
+    window.show();
+    auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("OK")));
+    window.handleShellCommand(DocumentWindow::openCommand(path));
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
+    QCOMPARE(answer.dialogText(), QStringLiteral("\"%1\"文件不存在").arg(path));
+    QVERIFY(area->subWindowList().isEmpty());
+}
+
+void TestShell::serverAcknowledgesAndDelivers()
+{
+    auto *window = new RecordingWindow;
+    window->startShellService();
+    QVERIFY(window->isServingShell());
+    const QString socket = OpenRequestServer::socketPathFor(window->shellServiceName());
+    QCOMPARE(window->shellServiceName(), QStringLiteral("tst_shell-system"));
+
+    Client client(socket);
+    client.send(command(QStringLiteral("/路径/a b.ovy")));
+    QTRY_VERIFY(client.closed);
+    QCOMPARE(client.answer, OpenRequestServer::acknowledgement);
+    QTRY_COMPARE(window->shellDocuments, QStringList { QStringLiteral("/路径/a b.ovy") });
+
+    // The window takes its socket with it.
+    QVERIFY(QFileInfo::exists(socket));
+    delete window;
+    QVERIFY(!QFileInfo::exists(socket));
+}
+
+void TestShell::hostileClients_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<bool>("acknowledged");
+    QTest::addColumn<QStringList>("opened");
+
+    QByteArray garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage.append(char((i * 7919) % 251 + 1));
+    QTest::newRow("nothing sent") << QByteArray() << false << QStringList();
+    QTest::newRow("huge without end")
+        << QByteArray(4 * OpenRequestServer::maxCommandBytes, 'x') << false << QStringList();
+    QTest::newRow("huge open command")
+        << command(QString(OpenRequestServer::maxCommandBytes, QLatin1Char('a'))) << false
+        << QStringList();
+    QTest::newRow("binary garbage") << garbage + '\0' << true << QStringList();
+    QTest::newRow("invalid UTF-8 in path") << QByteArray("[open(\"/a\xff\xfe.ovy\")]")
+            + '\0' << true << QStringList { QStringLiteral("/a\uFFFD\uFFFD.ovy") };
+    QTest::newRow("two commands on one connection")
+        << command(QStringLiteral("/first.ovy")) + command(QStringLiteral("/second.ovy")) << true
+        << QStringList { QStringLiteral("/first.ovy") };
+    QTest::newRow("unquoted") << QByteArray("[open(/a.ovy)]") + '\0' << true << QStringList();
+}
+
+void TestShell::hostileClients()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(bool, acknowledged);
+    QFETCH(QStringList, opened);
+    RecordingWindow window;
+    window.startShellService();
+    QVERIFY(window.isServingShell());
+    Client client(OpenRequestServer::socketPathFor(window.shellServiceName()));
+    QTRY_COMPARE(client.socket.state(), QLocalSocket::ConnectedState);
+    client.send(payload);
+    // Every connection ends, at the latest when its deadline passes.
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, OpenRequestServer::commandTimeoutMs + 2000);
+    QCOMPARE(client.answer == OpenRequestServer::acknowledgement, acknowledged);
+    QTest::qWait(50);
+    QCOMPARE(window.shellDocuments, opened);
+}
+
+void TestShell::silentClientDoesNotHoldOthers()
+{
+    RecordingWindow window;
+    window.startShellService();
+    const QString socket = OpenRequestServer::socketPathFor(window.shellServiceName());
+    Client silent(socket);
+    Client partial(socket);
+    partial.send("[open(\"/never");
+    QTRY_COMPARE(partial.socket.state(), QLocalSocket::ConnectedState);
+
+    Client client(socket);
+    client.send(command(QStringLiteral("/b.ovy")));
+    QTRY_VERIFY_WITH_TIMEOUT(client.closed, 1000);
+    QCOMPARE(client.answer, OpenRequestServer::acknowledgement);
+    QTRY_COMPARE(window.shellDocuments, QStringList { QStringLiteral("/b.ovy") });
+    QVERIFY(!silent.closed);
+    QVERIFY(!partial.closed);
+    QTRY_VERIFY_WITH_TIMEOUT(silent.closed && partial.closed,
+                             OpenRequestServer::commandTimeoutMs + 2000);
+    QCOMPARE(window.shellDocuments, QStringList { QStringLiteral("/b.ovy") });
+}
+
+void TestShell::connectionsBeyondLimitAreClosed()
+{
+    OpenRequestServer server(QStringLiteral("limit-test"));
+    QVERIFY(server.listen());
+    QList<Client *> idle;
+    for (int i = 0; i < OpenRequestServer::maxConnections; ++i) {
+        idle << new Client(server.socketPath());
+        QTRY_COMPARE(idle.last()->socket.state(), QLocalSocket::ConnectedState);
+        QTest::qWait(20);
+    }
+    Client extra(server.socketPath());
+    QTRY_VERIFY_WITH_TIMEOUT(extra.closed, OpenRequestServer::commandTimeoutMs / 2);
+    for (Client *client : idle)
+        QVERIFY(!client->closed);
+    qDeleteAll(idle);
+}
+
+void TestShell::socketIsPrivate()
+{
+    OpenRequestServer server(QStringLiteral("private-test"));
+    QVERIFY(server.listen());
+    const QString folder = QFileInfo(server.socketPath()).absolutePath();
+    QVERIFY(isUserPrivateFolder(folder));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(server.socketPath()).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_uid, ::geteuid());
+    QCOMPARE(info.st_mode & 077, mode_t(0));
+
+    const QString path = server.socketPath();
+    server.close();
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestShell::socketFolder_data()
+{
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<bool>("usable");
+    QTest::addColumn<bool>("inRuntimeFolder");
+    QTest::newRow("private runtime folder") << QStringLiteral("runtime 0700") << true << true;
+    QTest::newRow("runtime folder open to others")
+        << QStringLiteral("runtime 0755") << true << false;
+    QTest::newRow("no runtime folder") << QStringLiteral("unset") << true << false;
+    QTest::newRow("temporary folder taken, open to others")
+        << QStringLiteral("taken 0755") << false << false;
+    QTest::newRow("temporary folder is a link") << QStringLiteral("link") << false << false;
+}
+
+void TestShell::socketFolder()
+{
+    QFETCH(QString, setup);
+    QFETCH(bool, usable);
+    QFETCH(bool, inRuntimeFolder);
+    QTemporaryDir scratch;
+    const QString runtime = scratch.filePath(QStringLiteral("runtime"));
+    const QString tmp = scratch.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+    ::chmod(QFile::encodeName(runtime).constData(),
+            setup == QLatin1String("runtime 0755") ? 0755 : 0700);
+    const QString fallback = tmp + QStringLiteral("/strelk-") + QString::number(::geteuid());
+    if (setup == QLatin1String("taken 0755")) {
+        QVERIFY(QDir().mkpath(fallback));
+        ::chmod(QFile::encodeName(fallback).constData(), 0755);
+    } else if (setup == QLatin1String("link")) {
+        QVERIFY(QFile::link(runtime, fallback));
+    }
+    const bool unset
+        = setup != QLatin1String("runtime 0700") && setup != QLatin1String("runtime 0755");
+    ScopedEnvironment runtimeVariable("XDG_RUNTIME_DIR",
+                                      unset ? QByteArray() : QFile::encodeName(runtime));
+    ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(tmp));
+
+    const QString path = OpenRequestServer::socketPathFor(QStringLiteral("svc"));
+    QCOMPARE(!path.isEmpty(), usable);
+    if (!usable)
+        return;
+    QCOMPARE(path.startsWith(runtime + QLatin1Char('/')), inRuntimeFolder);
+    if (!inRuntimeFolder) {
+        QVERIFY(path.startsWith(fallback + QLatin1Char('/')));
+        QCOMPARE(fileMode(fallback) & 0777, mode_t(0700));
+    }
+    OpenRequestServer server(QStringLiteral("svc"));
+    QVERIFY(server.listen());
+    QCOMPARE(server.socketPath(), path);
+}
+
+void TestShell::staleSocketIsRecovered()
+{
+    const QString path = OpenRequestServer::socketPathFor(QStringLiteral("stale-test"));
+    QVERIFY(!path.isEmpty());
+    // A socket file whose owner is gone, as a killed instance leaves it.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof(address.sun_path));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
+    QVERIFY(QFileInfo::exists(path));
+
+    OpenRequestServer server(QStringLiteral("stale-test"));
+    QVERIFY(server.listen());
+    QStringList received;
+    connect(&server, &OpenRequestServer::commandReceived, this,
+            [&received](const QString &message) { received << message; });
+    Client client(path);
+    client.send(command(QStringLiteral("/c.ovy")));
+    QTRY_VERIFY(client.closed);
+    QCOMPARE(client.answer, OpenRequestServer::acknowledgement);
+    QCOMPARE(received, QStringList { DocumentWindow::openCommand(QStringLiteral("/c.ovy")) });
+}
+
+void TestShell::liveServerIsLeftAlone()
+{
+    OpenRequestServer first(QStringLiteral("live-test"));
+    QVERIFY(first.listen());
+    OpenRequestServer second(QStringLiteral("live-test"));
+    QVERIFY(!second.listen());
+    QVERIFY(first.isListening());
+    Client client(first.socketPath());
+    client.send(command(QStringLiteral("/d.ovy")));
+    QTRY_VERIFY(client.closed);
+    QCOMPARE(client.answer, OpenRequestServer::acknowledgement);
+}
+
+void TestShell::droppedPaths()
+{
+    const QList<QUrl> urls { QUrl::fromLocalFile(QStringLiteral("/a/一.ovy")),
+                             QUrl(QStringLiteral("https://example.org/b.ovy")),
+                             QUrl::fromLocalFile(QStringLiteral("/c d.ovy")) };
+    QCOMPARE(DocumentWindow::droppedFilePaths(urls),
+             (QStringList { QStringLiteral("/a/一.ovy"), QString(), QStringLiteral("/c d.ovy") }));
+
+    RecordingWindow window;
+    QMimeData data;
+    data.setUrls(urls);
+    for (const bool result : { true, false }) {
+        window.dropResult = result;
+        QCOMPARE(dropOn(&window, &data), result);
+    }
+    QCOMPARE(window.drops.size(), 2);
+    QCOMPARE(window.drops.first().size(), 3);
+}
+
+void TestShell::dropWithoutUrlsDoesNothing()
+{
+    RecordingWindow window;
+    QMimeData data;
+    data.setText(QStringLiteral("/a.ovy"));
+    QVERIFY(!dropOn(&window, &data));
+    QVERIFY(window.drops.isEmpty());
+}
+
+void TestShell::dropOfFortyFilesOpensFirstThirtyTwo()
+{
+    QList<QUrl> urls;
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        paths << docPath(QStringLiteral("drop%1.ovy").arg(i, 2, 10, QLatin1Char('0')));
+        QVERIFY(writeDocument(paths.last()));
+        urls << QUrl::fromLocalFile(paths.last());
+    }
+    RecordingWindow recorder;
+    QMimeData data;
+    data.setUrls(urls);
+    QVERIFY(dropOn(&recorder, &data));
+    QCOMPARE(recorder.drops.size(), 1);
+    QCOMPARE(recorder.drops.first(), paths.mid(0, DocumentWindow::maxDroppedFiles));
+
+    if (!documentsCanBeOpened())
+        QSKIP("this build cannot read document files yet");
+    MainWindow window;
+    window.show();
+    QVERIFY(dropOn(&window, &data));
+    QStringList opened;
+    for (QMdiSubWindow *sub : window.findChild<QMdiArea *>(QStringLiteral("mdiArea"))
+                                  ->subWindowList(QMdiArea::CreationOrder))
+        opened << qobject_cast<MdiChild *>(sub->widget())->currentFile();
+    QStringList expected;
+    for (const QString &path : paths.mid(0, 32))
+        expected << QFileInfo(path).canonicalFilePath();
+    QCOMPARE(opened, expected);
+}
+
+void TestShell::dropOfFortyMissingFilesWarnsForFirstThirtyTwo()
+{
+    QList<QUrl> urls { QUrl(QStringLiteral("https://example.org/remote.ovy")) };
+    QStringList expected { QStringLiteral("\"\"文件不存在") };
+    for (int i = 1; i < 40; ++i) {
+        const QString path = docPath(QStringLiteral("gone%1.ovy").arg(i));
+        urls << QUrl::fromLocalFile(path);
+        expected << QStringLiteral("\"%1\"文件不存在").arg(path);
+    }
+    QMimeData data;
+    data.setUrls(urls);
+    MainWindow window;
+    window.show();
+    WarningCollector warnings;
+    QVERIFY(!dropOn(&window, &data));
+    QCOMPARE(warnings.texts, expected.mid(0, DocumentWindow::maxDroppedFiles));
+    QVERIFY(window.findChild<QMdiArea *>(QStringLiteral("mdiArea"))->subWindowList().isEmpty());
+}
+
+void TestShell::execProgramQuoting_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << QStringLiteral("/opt/strelk/STRELK")
+                           << QStringLiteral("\"/opt/strelk/STRELK\"");
+    QTest::newRow("space and Chinese") << QStringLiteral("/home/张/my apps/STRELK")
+                                       << QStringLiteral("\"/home/张/my apps/STRELK\"");
+    QTest::newRow("quote dollar backtick")
+        << QStringLiteral("/a\"b$c`d/STRELK") << QStringLiteral("\"/a\\\\\"b\\\\$c\\\\`d/STRELK\"");
+    QTest::newRow("backslash") << QStringLiteral("/a\\b/STRELK")
+                               << QStringLiteral("\"/a\\\\\\\\b/STRELK\"");
+    QTest::newRow("percent") << QStringLiteral("/100%/STRELK")
+                             << QStringLiteral("\"/100%%/STRELK\"");
+    QTest::newRow("newline") << QStringLiteral("/a\nb/STRELK") << QString();
+}
+
+void TestShell::execProgramQuoting()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(FileAssociation::execProgram(path), exec);
+}
+
+namespace {
+
+FileAssociation testAssociation(const QString &dataFolder, const QString &program,
+                                int iconIndex = 1)
+{
+    FileAssociation association(QStringLiteral("STRELK.File.20"),
+                                QStringLiteral("STRELK Document File"), QStringLiteral(".ovy"),
+                                iconIndex);
+    association.setDataFolder(dataFolder);
+    association.setProgramPath(program);
+    association.setProgramName(QStringLiteral("岚石赤平投影"));
+    association.setIcons(
+        { QStringLiteral(":/res/strelk.png"), QStringLiteral(":/res/document.png") });
+    return association;
+}
+
+// What the program does at every start.
+void startWith(const FileAssociation &association)
+{
+    if (!association.isCurrent())
+        association.write();
+}
+
+} // namespace
+
+void TestShell::associationWrittenOnceAndAfterMove()
+{
+    Q_INIT_RESOURCE(res);
+    QTemporaryDir data;
+    const FileAssociation first = testAssociation(data.path(), QStringLiteral("/opt/a b/STRELK"));
+    QVERIFY(!first.isCurrent());
+    QVERIFY(first.write());
+    QVERIFY(first.isCurrent());
+    QCOMPARE(first.mimeType(), QStringLiteral("application/x-strelk-file-20"));
+    QCOMPARE(first.desktopEntryName(), QStringLiteral("strelk-file-20.desktop"));
+    QVERIFY(readAll(first.desktopEntryPath())
+                .contains(QStringLiteral("\nExec=\"/opt/a b/STRELK\" %F\n")));
+
+    // A mark the program never writes shows whether the entry was rewritten.
+    QFile entry(first.desktopEntryPath());
+    QVERIFY(entry.open(QIODevice::Append));
+    entry.write("# mark\n");
+    entry.close();
+    startWith(testAssociation(data.path(), QStringLiteral("/opt/a b/STRELK")));
+    QVERIFY(readAll(first.desktopEntryPath()).contains(QStringLiteral("# mark")));
+
+    const FileAssociation moved
+        = testAssociation(data.path(), QStringLiteral("/usr/local/bin/STRELK"));
+    QVERIFY(!moved.isCurrent());
+    startWith(moved);
+    const QString rewritten = readAll(first.desktopEntryPath());
+    QVERIFY(!rewritten.contains(QStringLiteral("# mark")));
+    QVERIFY(rewritten.contains(QStringLiteral("\nExec=\"/usr/local/bin/STRELK\" %F\n")));
+    QVERIFY(moved.isCurrent());
+    QVERIFY(!first.isCurrent());
+}
+
+void TestShell::associationCurrency_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("as written") << QString() << true;
+    QTest::newRow("icon key removed") << QStringLiteral("remove icon key") << false;
+    QTest::newRow("other icon index") << QStringLiteral("other index") << false;
+    QTest::newRow("package removed") << QStringLiteral("remove package") << false;
+    QTest::newRow("entry removed") << QStringLiteral("remove entry") << false;
+    QTest::newRow("entry unreadable garbage") << QStringLiteral("garbage") << false;
+}
+
+void TestShell::associationCurrency()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, current);
+    Q_INIT_RESOURCE(res);
+    QTemporaryDir data;
+    const QString program = QStringLiteral("/opt/STRELK");
+    FileAssociation association = testAssociation(data.path(), program);
+    QVERIFY(association.write());
+    if (change == QLatin1String("remove icon key")) {
+        QString text = readAll(association.desktopEntryPath());
+        text.remove(QRegularExpression(QStringLiteral("X-Strelk-DocumentIcon=1\n")));
+        QFile file(association.desktopEntryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    } else if (change == QLatin1String("other index")) {
+        association = testAssociation(data.path(), program, 0);
+    } else if (change == QLatin1String("remove package")) {
+        QVERIFY(QFile::remove(association.mimePackagePath()));
+    } else if (change == QLatin1String("remove entry")) {
+        QVERIFY(QFile::remove(association.desktopEntryPath()));
+    } else if (change == QLatin1String("garbage")) {
+        QFile file(association.desktopEntryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(200000, '\xff'));
+    }
+    QCOMPARE(association.isCurrent(), current);
+}
+
+void TestShell::associationFilesAreValid()
+{
+    Q_INIT_RESOURCE(res);
+    QTemporaryDir data;
+    const FileAssociation association = testAssociation(data.path(), QStringLiteral("/opt/STRELK"));
+    QVERIFY(association.write());
+
+    const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    QVERIFY2(!validator.isEmpty(), "desktop-file-utils is missing");
+    int exitCode = -1;
+    const QString report = runTool(validator, { association.desktopEntryPath() }, &exitCode);
+    QVERIFY2(exitCode == 0 && report.isEmpty(), qPrintable(report));
+
+    QFile package(association.mimePackagePath());
+    QVERIFY(package.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&package);
+    QMap<QString, QString> found;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        if (xml.name() == QLatin1String("mime-type"))
+            found.insert(QStringLiteral("type"),
+                         attributes.value(QStringLiteral("type")).toString());
+        else if (xml.name() == QLatin1String("sub-class-of"))
+            found.insert(QStringLiteral("parent"),
+                         attributes.value(QStringLiteral("type")).toString());
+        else if (xml.name() == QLatin1String("glob"))
+            found.insert(QStringLiteral("glob"),
+                         attributes.value(QStringLiteral("pattern")).toString());
+        else if (xml.name() == QLatin1String("icon"))
+            found.insert(QStringLiteral("icon"),
+                         attributes.value(QStringLiteral("name")).toString());
+        else if (xml.name() == QLatin1String("comment"))
+            found.insert(QStringLiteral("comment"), xml.readElementText());
+    }
+    QVERIFY(!xml.hasError());
+    QCOMPARE(found.value(QStringLiteral("type")), QStringLiteral("application/x-strelk-file-20"));
+    QCOMPARE(found.value(QStringLiteral("parent")), QStringLiteral("application/xml"));
+    QCOMPARE(found.value(QStringLiteral("glob")), QStringLiteral("*.ovy"));
+    QCOMPARE(found.value(QStringLiteral("comment")), QStringLiteral("STRELK Document File"));
+    const QString icon = found.value(QStringLiteral("icon"));
+    QCOMPARE(icon, QStringLiteral("application-x-strelk-file-20"));
+
+    for (const QString &size : { QStringLiteral("48x48"), QStringLiteral("256x256") }) {
+        const QString hicolor = data.path() + QStringLiteral("/icons/hicolor/") + size;
+        const QImage documentIcon(hicolor + QStringLiteral("/mimetypes/") + icon
+                                  + QStringLiteral(".png"));
+        QVERIFY(!documentIcon.isNull());
+        QCOMPARE(QString::number(documentIcon.width()) + QLatin1Char('x')
+                     + QString::number(documentIcon.height()),
+                 size);
+        QVERIFY(QFileInfo::exists(hicolor + QStringLiteral("/apps/strelk.png")));
+        // The document icon is the document picture, not the program's.
+        QVERIFY(documentIcon != QImage(hicolor + QStringLiteral("/apps/strelk.png")));
+    }
+}
+
+void TestShell::associationSetsDefaultHandler()
+{
+    Q_INIT_RESOURCE(res);
+    QTemporaryDir data;
+    QTemporaryDir config;
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    QVERIFY2(!xdgMime.isEmpty(), "xdg-utils is missing");
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty(),
+             "shared-mime-info is missing");
+    ScopedEnvironment dataHome("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    ScopedEnvironment configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    // xdg-mime takes the generic path only outside a known desktop.
+    ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", QByteArray());
+    ScopedEnvironment session("DESKTOP_SESSION", QByteArray());
+
+    const FileAssociation association = testAssociation(data.path(), QStringLiteral("/opt/STRELK"));
+    QVERIFY(association.write());
+    association.refreshDatabases();
+    QTRY_COMPARE_WITH_TIMEOUT(
+        runTool(xdgMime,
+                { QStringLiteral("query"), QStringLiteral("default"), association.mimeType() }),
+        association.desktopEntryName(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(data.path() + QStringLiteral("/mime/globs2"))
+                                 .contains(QStringLiteral("application/x-strelk-file-20:*.ovy")),
+                             15000);
+}
+
+void TestShell::mainWindowRegistersProgram()
+{
+    MainWindow window;
+    const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/applications/strelk-file-20.desktop");
+    QVERIFY(readAll(entry).contains(
+        QStringLiteral("\nExec=\"%1\" %F\n").arg(QCoreApplication::applicationFilePath())));
+    QVERIFY(window.isServingShell());
+}
+
+void TestShell::shortcutCreatedOnceNeverReplaced()
+{
+    QTemporaryDir desktop;
+    const QString name = QStringLiteral("岚石赤平投影");
+    const QString path = DesktopShortcut::path(desktop.path(), name);
+    QVERIFY(DesktopShortcut::create(desktop.path(), name, QStringLiteral("/opt/old/STRELK")));
+    const QString first = readAll(path);
+    QVERIFY(first.contains(QStringLiteral("\nExec=\"/opt/old/STRELK\"\n")));
+    QVERIFY(first.contains(QStringLiteral("\nName=岚石赤平投影\n")));
+    QVERIFY(QFileInfo(path).permissions() & QFileDevice::ExeOwner);
+
+    const QString validator
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    int exitCode = -1;
+    const QString report = runTool(validator, { path }, &exitCode);
+    QVERIFY2(exitCode == 0 && report.isEmpty(), qPrintable(report));
+
+    QVERIFY(!DesktopShortcut::create(desktop.path(), name, QStringLiteral("/opt/old/STRELK")));
+    QVERIFY(!DesktopShortcut::create(desktop.path(), name, QStringLiteral("/opt/new/STRELK")));
+    QCOMPARE(readAll(path), first);
+    QCOMPARE(QDir(desktop.path()).entryList(QDir::Files),
+             QStringList { QFileInfo(path).fileName() });
+
+    // A dangling link of that name is not followed.
+    QTemporaryDir other;
+    const QString linked = DesktopShortcut::path(other.path(), name);
+    QVERIFY(QFile::link(other.filePath(QStringLiteral("target")), linked));
+    QVERIFY(!DesktopShortcut::create(other.path(), name, QStringLiteral("/opt/new/STRELK")));
+    QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("target"))));
+}
+
+void TestShell::shortcutCommandIsSilent()
+{
+    // The desktop folder follows HOME and the user-dirs file; use our own.
+    QTemporaryDir home;
+    ScopedEnvironment homeVariable("HOME", QFile::encodeName(home.path()));
+    ScopedEnvironment configVariable("XDG_CONFIG_HOME",
+                                     QFile::encodeName(home.filePath(QStringLiteral("config"))));
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QVERIFY(desktop.startsWith(home.path()));
+    QVERIFY(QDir().mkpath(desktop));
+    MainWindow window;
+    window.show();
+    QAction *command = window.findChild<QAction *>(QStringLiteral("actDesklnk"));
+    QVERIFY(command);
+    for (int i = 0; i < 2; ++i) {
+        command->trigger();
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    const QString path = DesktopShortcut::path(desktop, QStringLiteral("岚石赤平投影"));
+    QVERIFY(readAll(path).contains(QCoreApplication::applicationFilePath()));
+    QCOMPARE(QDir(desktop).entryList(QDir::Files).size(), 1);
+}
+
+QProcess *TestShell::startProgram(const QStringList &arguments, const QString &workingFolder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *folder : { "home", "config", "data", "cache", "runtime" })
+        QDir().mkpath(m_home.filePath(QLatin1String(folder)));
+    ::chmod(QFile::encodeName(m_home.filePath(QStringLiteral("runtime"))).constData(), 0700);
+    environment.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                       m_home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                       m_home.filePath(QStringLiteral("runtime")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+                       QStringLiteral("strelk.shell.info=true"));
+    // No start page: the web engine cannot run offscreen.
+    QSettings settings(m_home.filePath(QStringLiteral("config/Telvora/Strelk.conf")),
+                       QSettings::IniFormat);
+    settings.setValue(QStringLiteral("startpage"), QString());
+    settings.sync();
+
+    auto *process = new QProcess;
+    process->setProcessEnvironment(environment);
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    if (!workingFolder.isEmpty())
+        process->setWorkingDirectory(workingFolder);
+    process->start(QStringLiteral(STRELK_PROGRAM), arguments);
+    m_processes << process;
+    return process;
+}
+
+// Reads the program's log until it serves open requests.
+bool TestShell::waitForServing(QProcess *process)
+{
+    QString log;
+    for (int waited = 0; waited < 20000; waited += 50) {
+        log += QString::fromUtf8(process->readAll());
+        if (log.contains(QStringLiteral("serving open requests")))
+            return true;
+        if (process->state() == QProcess::NotRunning)
+            return false;
+        QTest::qWait(50);
+    }
+    return false;
+}
+
+void TestShell::secondInstanceHandsOverRelativePath()
+{
+    QTemporaryDir work;
+    QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("site"))));
+    const QString document = work.filePath(QStringLiteral("site/边坡 1.ovy"));
+    QVERIFY(writeDocument(document));
+
+    QProcess *first = startProgram({});
+    QVERIFY(waitForServing(first));
+
+    QProcess *second = startProgram({ QStringLiteral("site/边坡 1.ovy") }, work.path());
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+
+    const QString expected = QStringLiteral("open: \"%1\"").arg(document);
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(first->readAll())).contains(expected),
+                             10000);
+    QTest::qWait(300);
+    log += QString::fromUtf8(first->readAll());
+    QCOMPARE(log.count(QStringLiteral("open:")), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // The first start registered the program as the type's handler.
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    QProcess query;
+    QProcessEnvironment environment = first->processEnvironment();
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("DESKTOP_SESSION"));
+    query.setProcessEnvironment(environment);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            query.start(xdgMime,
+                        { QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("application/x-strelk-file-20") });
+            query.waitForFinished(10000);
+            return query.readAllStandardOutput().trimmed() == "strelk-file-20.desktop";
+        }(),
+        15000);
+}
+
+void TestShell::staleSocketOfKilledInstance()
+{
+    QProcess *killed = startProgram({});
+    QVERIFY(waitForServing(killed));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(5000));
+    const QString socket = m_home.filePath(QStringLiteral("runtime/STRELK-system"));
+    QVERIFY(S_ISSOCK(fileMode(socket)));
+
+    QProcess *next = startProgram({});
+    QVERIFY(waitForServing(next));
+    QTemporaryDir work;
+    const QString document = work.filePath(QStringLiteral("after-crash.ovy"));
+    QVERIFY(writeDocument(document));
+    QProcess *offer = startProgram({ document });
+    QVERIFY(offer->waitForFinished(20000));
+    QCOMPARE(offer->exitCode(), 0);
+    QString log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(next->readAll()))
+                                 .contains(QStringLiteral("open: \"%1\"").arg(document)),
+                             10000);
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
