@@ -8,7 +8,6 @@
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
-#include <QTextCodec>
 #include <QTextStream>
 #include <QXmlStreamWriter>
 
@@ -172,13 +171,6 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawWedges(sink, data, radius, textHeight, true);
 }
 
-QTextCodec *drawingCodec()
-{
-    // Code page 936, as the head template's $DWGCODEPAGE declares.
-    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
-    return codec;
-}
-
 // The entity list of the net, as UTF-8 XML.
 QByteArray entityList(const DataCenter &data)
 {
@@ -235,13 +227,17 @@ bool DataCenter::writeDxf(const QString &path)
     handle = judgeZone.writeZonesDxf(body, handle, radius, slope.direction);
     body.flush();
 
-    QTextStream out(&file);
-    out.setCodec(drawingCodec());
-    dxf.writeHead(out, handle);
-    out << entities;
-    dxf.writeEnd(out, handle);
-    out.flush();
-    return out.status() == QTextStream::Ok && file.flush();
+    QString head;
+    QString end;
+    QTextStream headOut(&head);
+    QTextStream endOut(&end);
+    dxf.writeHead(headOut, handle);
+    dxf.writeEnd(endOut, handle);
+    headOut.flush();
+    endOut.flush();
+    const QByteArray drawing
+        = MakeDxf::encode(head) + MakeDxf::encode(entities) + MakeDxf::encode(end);
+    return file.write(drawing) == drawing.size() && file.flush();
 }
 
 int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,

@@ -1,6 +1,7 @@
 #include "cad/makedxf.h"
 
 #include <QFile>
+#include <QTextCodec>
 #include <QTextStream>
 
 // The templates are compiled into a static library, whose resource
@@ -105,6 +106,32 @@ bool copyTemplate(QTextStream &out, const QString &resource, int lastHandle)
 } // namespace
 
 MakeDxf::MakeDxf(QObject *parent) : QObject(parent) { }
+
+QByteArray MakeDxf::encode(const QString &text)
+{
+    // Nearly all of a drawing is ASCII, which GBK keeps as it is; only the
+    // runs of other characters (labels, notes) go through the codec.
+    static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const QChar *const begin = text.constData();
+    const QChar *const end = begin + text.size();
+    const QChar *run = begin;
+    while (run < end) {
+        const QChar *next = run;
+        while (next < end && next->unicode() < 0x80)
+            ++next;
+        for (const QChar *c = run; c < next; ++c)
+            bytes.append(char(c->unicode()));
+        run = next;
+        while (next < end && next->unicode() >= 0x80)
+            ++next;
+        if (next > run)
+            bytes.append(codec->fromUnicode(run, int(next - run)));
+        run = next;
+    }
+    return bytes;
+}
 
 bool MakeDxf::writeHead(QTextStream &out, int lastHandle) const
 {

@@ -2,6 +2,7 @@
 
 #include "cad/cadsink.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -19,6 +20,9 @@ public:
     static constexpr int lastTemplateHandle = 0x36;
 
     explicit MakeDxf(QObject *parent = nullptr);
+
+    // The drawing's text in its code page, 936 (GBK), as $DWGCODEPAGE declares.
+    static QByteArray encode(const QString &text);
 
     // The templates; `lastHandle` is the handle of the last entity of the file.
     bool writeHead(QTextStream &out, int lastHandle) const;

@@ -228,8 +228,8 @@ private slots:
     void zoneCircleLimits_data();
     void zoneCircleLimits();
     void handSeedExceedsEveryHandle();
-    void refusesUnsafeTargets_data();
-    void refusesUnsafeTargets();
+    void replacesWhatStandsAtTheTarget_data();
+    void replacesWhatStandsAtTheTarget();
     void rewritesItsOwnFile();
 
     void entityListMatchesTheDrawing_data();
@@ -590,23 +590,27 @@ void TestCad::handSeedExceedsEveryHandle()
              QString::number(last + 5, 16));
 }
 
-void TestCad::refusesUnsafeTargets_data()
+void TestCad::replacesWhatStandsAtTheTarget_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("link to another file") << "symlink";
-    QTest::newRow("dangling link") << "dangling";
-    QTest::newRow("fifo") << "fifo";
-    QTest::newRow("second name of a file") << "hardlink";
-    QTest::newRow("missing folder") << "missing";
+    QTest::addColumn<bool>("written");
+    QTest::newRow("link to another file") << "symlink" << true;
+    QTest::newRow("dangling link") << "dangling" << true;
+    QTest::newRow("fifo") << "fifo" << true;
+    QTest::newRow("second name of a file") << "hardlink" << true;
+    QTest::newRow("folder") << "folder" << false;
+    QTest::newRow("missing folder") << "missing" << false;
 }
 
-void TestCad::refusesUnsafeTargets()
+// Whatever another user might plant at the fixed file name is replaced, never
+// written through; what cannot be replaced makes the export fail.
+void TestCad::replacesWhatStandsAtTheTarget()
 {
     QFETCH(QString, kind);
+    QFETCH(bool, written);
 
     const QString victim = scratch.filePath(QStringLiteral("victim-") + kind);
     const QString target = scratch.filePath(QStringLiteral("Strelk-") + kind + ".dxf");
-    QFile::remove(target);
     {
         QFile file(victim);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -621,18 +625,28 @@ void TestCad::refusesUnsafeTargets()
         QVERIFY(::mkfifo(targetName.constData(), 0600) == 0);
     else if (kind == QLatin1String("hardlink"))
         QVERIFY(::link(QFile::encodeName(victim).constData(), targetName.constData()) == 0);
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(target));
 
     DataCenter data;
     data.slope = northSlope();
     const QString path = kind == QLatin1String("missing")
         ? scratch.filePath(QStringLiteral("no/such/folder/net.dxf"))
         : target;
-    QVERIFY(!data.writeDxf(path));
+    QCOMPARE(data.writeDxf(path), written);
 
     QFile file(victim);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("keep me"));
     QVERIFY(!QFileInfo::exists(victim + ".new"));
+    if (written) {
+        struct stat status;
+        QCOMPARE(::lstat(targetName.constData(), &status), 0);
+        QVERIFY(S_ISREG(status.st_mode));
+        QCOMPARE(int(status.st_nlink), 1);
+        QCOMPARE(int(status.st_mode & 077), 0);
+        QCOMPARE(readBack(target)[QLatin1String("entities")].toArray().size(), 53);
+    }
 }
 
 void TestCad::rewritesItsOwnFile()
