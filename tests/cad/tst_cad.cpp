@@ -272,10 +272,13 @@ QJsonObject TestCad::readBack(const QString &path)
         return {};
     }
     const QJsonObject drawing = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+    // A drawing that the audit finds fault with, or has to repair, counts as unreadable.
     if (!drawing.value(QLatin1String("errors")).toArray().isEmpty()
-        || !drawing.value(QLatin1String("fixes")).toArray().isEmpty())
+        || !drawing.value(QLatin1String("fixes")).toArray().isEmpty()) {
         qWarning() << "audit:" << drawing.value(QLatin1String("errors"))
                    << drawing.value(QLatin1String("fixes"));
+        return {};
+    }
     return drawing;
 }
 
@@ -396,7 +399,6 @@ void TestCad::labelsFollowTheLabelMode()
         data.planes.clear(); // no plane text at all; the wedge still has its empty one
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
-    QCOMPARE(drawing[QLatin1String("errors")].toArray().size(), 0);
     QCOMPARE(texts(entitiesFrom(drawing, 52)), labels);
 }
 
@@ -454,7 +456,9 @@ void TestCad::entitiesCarryTheirLineTypesAndColours()
 
     // A kind outside the table draws by layer.
     data.planes[0].type = 7;
-    const QJsonArray odd = entitiesFrom(readBack(writeDrawing(data)), 52);
+    const QJsonObject oddDrawing = readBack(writeDrawing(data));
+    QVERIFY(!oddDrawing.isEmpty());
+    const QJsonArray odd = entitiesFrom(oddDrawing, 52);
     QCOMPARE(odd.at(2)[QLatin1String("color")].toInt(), 256);
     QCOMPARE(odd.at(4)[QLatin1String("text")].toString(), QStringLiteral("1(节理):90°∠45°"));
 }
@@ -468,7 +472,6 @@ void TestCad::sizesFollowRadiusAndTextHeight()
     data.cadTextHeight = 5;
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
-    QCOMPARE(drawing[QLatin1String("errors")].toArray().size(), 0);
     const QJsonArray all = drawing[QLatin1String("entities")].toArray();
 
     QCOMPARE(all.at(0)[QLatin1String("radius")].toDouble(), 50.0);
@@ -555,7 +558,9 @@ void TestCad::zoneCircleLimits()
     DataCenter data;
     data.slope = northSlope();
     data.judgeZone.frictionRadius = frictionRadius;
-    const QJsonArray net = entitiesFrom(readBack(writeDrawing(data)), 53);
+    const QJsonObject drawing = readBack(writeDrawing(data));
+    QVERIFY(!drawing.isEmpty());
+    const QJsonArray net = entitiesFrom(drawing, 53);
     QCOMPARE(net.size(), circles);
     if (circles)
         QCOMPARE(net.at(0)[QLatin1String("radius")].toDouble(), 20 * frictionRadius);
@@ -579,8 +584,6 @@ void TestCad::handSeedExceedsEveryHandle()
     }
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
-    QCOMPARE(drawing[QLatin1String("errors")].toArray().size(), 0);
-    QCOMPARE(drawing[QLatin1String("fixes")].toArray().size(), 0);
     const QJsonArray all = drawing[QLatin1String("entities")].toArray();
     const int entities = 52 + 1 + 40 * 3 + 780 * 3;
     QCOMPARE(all.size(), entities);
@@ -664,7 +667,6 @@ void TestCad::rewritesItsOwnFile()
              QFile::Permissions());
     const QJsonObject drawing = readBack(path);
     QCOMPARE(drawing[QLatin1String("entities")].toArray().size(), 54);
-    QCOMPARE(drawing[QLatin1String("errors")].toArray().size(), 0);
 }
 
 void TestCad::entityListMatchesTheDrawing_data()
@@ -692,7 +694,9 @@ void TestCad::entityListMatchesTheDrawing()
     QCOMPARE(list.rootName, QStringLiteral("entities"));
     QCOMPARE(list.version, QStringLiteral("1.0"));
 
-    const QJsonArray drawn = readBack(writeDrawing(data))[QLatin1String("entities")].toArray();
+    const QJsonObject drawing = readBack(writeDrawing(data));
+    QVERIFY(!drawing.isEmpty());
+    const QJsonArray drawn = drawing[QLatin1String("entities")].toArray();
     QCOMPARE(list.elements.size(), drawn.size());
     const QHash<QString, QString> names { { "ARC", "arc" },
                                           { "CIRCLE", "circle" },
