@@ -227,17 +227,14 @@ bool DataCenter::writeDxf(const QString &path)
     handle = judgeZone.writeZonesDxf(body, handle, radius, slope.direction);
     body.flush();
 
-    QString head;
-    QString end;
-    QTextStream headOut(&head);
-    QTextStream endOut(&end);
-    dxf.writeHead(headOut, handle);
-    dxf.writeEnd(endOut, handle);
-    headOut.flush();
-    endOut.flush();
-    const QByteArray drawing
-        = MakeDxf::encode(head) + MakeDxf::encode(entities) + MakeDxf::encode(end);
-    return file.write(drawing) == drawing.size() && file.flush();
+    QString drawing;
+    QTextStream out(&drawing);
+    dxf.writeHead(out, handle);
+    out << entities;
+    dxf.writeEnd(out, handle);
+    out.flush();
+    const QByteArray bytes = MakeDxf::encode(drawing);
+    return file.write(bytes) == bytes.size() && file.flush();
 }
 
 int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,

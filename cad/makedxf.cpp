@@ -4,6 +4,8 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <cstring>
+
 // The templates are compiled into a static library, whose resource
 // registration the linker drops unless something refers to it.
 static void registerTemplates()
@@ -19,7 +21,7 @@ namespace {
 
 // Every line of the file goes through here: DXF wants CR LF on every
 // platform, not only where text mode supplies it.
-void endLine(QTextStream &out, const QString &text)
+template<typename Text> void endLine(QTextStream &out, const Text &text)
 {
     out << text << QLatin1String("\r\n");
 }
@@ -27,7 +29,8 @@ void endLine(QTextStream &out, const QString &text)
 // One group: the code (with the leading space of generated records) and its value.
 void group(QTextStream &out, const char *code, const QString &value)
 {
-    out << code << QLatin1String("\r\n") << value << QLatin1String("\r\n");
+    endLine(out, QLatin1String(code));
+    endLine(out, value);
 }
 
 void group(QTextStream &out, const char *code, double value)
@@ -112,24 +115,27 @@ QByteArray MakeDxf::encode(const QString &text)
     // Nearly all of a drawing is ASCII, which GBK keeps as it is; only the
     // runs of other characters (labels, notes) go through the codec.
     static QTextCodec *const codec = QTextCodec::codecForName("GBK");
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    const QChar *const begin = text.constData();
-    const QChar *const end = begin + text.size();
-    const QChar *run = begin;
-    while (run < end) {
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    int used = 0;
+    const QChar *const end = text.constData() + text.size();
+    for (const QChar *run = text.constData(); run < end;) {
+        char *ascii = bytes.data() + used;
         const QChar *next = run;
-        while (next < end && next->unicode() < 0x80)
-            ++next;
-        for (const QChar *c = run; c < next; ++c)
-            bytes.append(char(c->unicode()));
+        for (; next < end && next->unicode() < 0x80; ++next)
+            *ascii++ = char(next->unicode());
+        used += int(next - run);
         run = next;
         while (next < end && next->unicode() >= 0x80)
             ++next;
-        if (next > run)
-            bytes.append(codec->fromUnicode(run, int(next - run)));
-        run = next;
+        if (next > run) {
+            const QByteArray encoded = codec->fromUnicode(run, int(next - run));
+            bytes.resize(used + encoded.size() + int(end - next));
+            std::memcpy(bytes.data() + used, encoded.constData(), size_t(encoded.size()));
+            used += encoded.size();
+            run = next;
+        }
     }
+    bytes.resize(used);
     return bytes;
 }
 

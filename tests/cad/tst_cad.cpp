@@ -154,6 +154,23 @@ QStringList texts(const QJsonArray &entities)
     return result;
 }
 
+// Every handle of the file (group codes 5 and 105 outside the header), in order.
+QList<int> handlesOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const int headerEnd = lines.indexOf("ENDSEC\r");
+    QList<int> handles;
+    for (int i = headerEnd + 1; i + 1 < lines.size(); i += 2) {
+        const QByteArray code = lines[i].trimmed();
+        if (code == "5" || code == "105")
+            handles.append(lines[i + 1].trimmed().toInt(nullptr, 16));
+    }
+    return handles;
+}
+
 struct Element
 {
     QString name;
@@ -591,6 +608,11 @@ void TestCad::handSeedExceedsEveryHandle()
     QCOMPARE(all.last()[QLatin1String("handle")].toString().toLower(), QString::number(last, 16));
     QCOMPARE(drawing[QLatin1String("handseed")].toString().toLower(),
              QString::number(last + 5, 16));
+
+    // No entity takes a handle of the templates, and the seed is above them all.
+    const QList<int> handles = handlesOf(scratch.filePath(QStringLiteral("net.dxf")));
+    QCOMPARE(QSet<int>(handles.begin(), handles.end()).size(), handles.size());
+    QCOMPARE(*std::max_element(handles.begin(), handles.end()), last + 4);
 }
 
 void TestCad::replacesWhatStandsAtTheTarget_data()
