@@ -53,5 +53,5 @@ public:
     QMap<int, QString> stateTexts;
     qint32 cadRadius = 20;
     qint32 cadTextHeight = 5;
-    std::array<qint32, 3> cadColors { { 5, 6, 1 } };
+    std::array<qint32, 3> cadColors{{5, 6, 1}};
 };

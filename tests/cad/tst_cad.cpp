@@ -245,6 +245,8 @@ private slots:
     void zoneCircleLimits_data();
     void zoneCircleLimits();
     void handSeedExceedsEveryHandle();
+    void analysedDocument_data();
+    void analysedDocument();
     void replacesWhatStandsAtTheTarget_data();
     void replacesWhatStandsAtTheTarget();
     void rewritesItsOwnFile();
@@ -613,6 +615,94 @@ void TestCad::handSeedExceedsEveryHandle()
     const QList<int> handles = handlesOf(scratch.filePath(QStringLiteral("net.dxf")));
     QCOMPARE(QSet<int>(handles.begin(), handles.end()).size(), handles.size());
     QCOMPARE(*std::max_element(handles.begin(), handles.end()), last + 4);
+}
+
+void TestCad::analysedDocument_data()
+{
+    QTest::addColumn<bool>("upperMode");
+    QTest::addColumn<bool>("bigCircle");
+    QTest::newRow("upper, great circles") << true << true;
+    QTest::newRow("lower, great circles") << false << true;
+    QTest::newRow("upper, poles") << true << false;
+}
+
+// The whole path through the stereonet geometry and the zone builders:
+// whatever their conventions, great circles end on the primitive, the dip
+// mark lies on its arc, and the window rays flank the sliding direction.
+void TestCad::analysedDocument()
+{
+    QFETCH(bool, upperMode);
+    QFETCH(bool, bigCircle);
+
+    DataCenter data;
+    data.baseInfo.UpperMode = upperMode;
+    data.baseInfo.BigCircle = bigCircle;
+    data.baseInfo.ShowMark = 1;
+    data.slope.direction = 120;
+    data.slope.angle = 60;
+    data.slope.calculated = false;
+    const double planes[][2] = { { 110, 40 }, { 160, 55 }, { 70, 50 } };
+    for (int i = 0; i < 3; ++i) {
+        StructuralPlane plane;
+        plane.id = i + 1;
+        plane.direction = planes[i][0];
+        plane.angle = planes[i][1];
+        data.planes.append(plane);
+    }
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    if (!data.slope.calculated || !data.planes.first().calculated)
+        QSKIP("needs the stereonet geometry of the core");
+    data.analysisOff = false;
+    data.recalculate();
+    QCOMPARE(data.wedges.size(), 3);
+
+    const int radius = 50;
+    data.cadRadius = radius;
+    const QJsonObject drawing = readBack(writeDrawing(data));
+    QVERIFY(!drawing.isEmpty());
+    const QJsonArray net = entitiesFrom(drawing, 52);
+    const auto length = [](double dx, double dy) { return std::hypot(dx, dy); };
+
+    // slope arc; per plane arc, mark, number (circles) or mark, number (poles);
+    // per wedge two lines and a text; friction circle, two rays[, envelope]
+    QCOMPARE(net.size(), 1 + (bigCircle ? 9 : 6) + 9 + 3 + (bigCircle ? 0 : 1));
+    if (bigCircle) {
+        for (int i = 0; i < 3; ++i) {
+            const QJsonValue arc = net.at(1 + 3 * i);
+            QCOMPARE(arc[QLatin1String("type")].toString(), QStringLiteral("ARC"));
+            const double cx = x(arc[QLatin1String("center")]);
+            const double cy = arc[QLatin1String("center")].toArray().at(1).toDouble();
+            const double r = arc[QLatin1String("radius")].toDouble();
+            for (const char *end : { "start", "end" }) {
+                const double a = qDegreesToRadians(arc[QLatin1String(end)].toDouble());
+                QVERIFY2(std::abs(length(cx + r * std::cos(a), cy + r * std::sin(a)) - radius)
+                             < 1e-3 * radius,
+                         end);
+            }
+            const QJsonValue mark = net.at(2 + 3 * i)[QLatin1String("center")];
+            QVERIFY(std::abs(length(x(mark) - cx, mark.toArray().at(1).toDouble() - cy) - r)
+                    < 1e-3 * radius);
+        }
+    }
+
+    // The rays end on the primitive, β = 30° either side of the direction in
+    // which the dip lines (great circles) or poles of sliding planes fall.
+    const int raysAt = net.size() - (bigCircle ? 2 : 3);
+    const double sliding = bigCircle == upperMode ? 120 + 180 : 120;
+    QList<double> azimuths;
+    for (int i = raysAt; i < raysAt + 2; ++i) {
+        const QJsonValue to = net.at(i)[QLatin1String("to")];
+        const double ty = to.toArray().at(1).toDouble();
+        QVERIFY(std::abs(length(x(to), ty) - radius) < 1e-3 * radius);
+        const double azimuth = qRadiansToDegrees(std::atan2(x(to), ty));
+        azimuths.append(std::fmod(azimuth - sliding + 720 + 180, 360) - 180);
+    }
+    std::sort(azimuths.begin(), azimuths.end());
+    QVERIFY2(std::abs(azimuths[0] + 30) < 1e-3 && std::abs(azimuths[1] - 30) < 1e-3,
+             qPrintable(QStringLiteral("%1 %2").arg(azimuths[0]).arg(azimuths[1])));
+    if (!bigCircle)
+        QCOMPARE(net.last()[QLatin1String("points")].toArray().size(), 2 * 91 - 1);
 }
 
 void TestCad::replacesWhatStandsAtTheTarget_data()
