@@ -40,6 +40,7 @@ public:
     // user, or stays empty when the library ran and reported that it could
     // not write the file.
     bool callDwgLibrary(const QString &path, QString *failure = nullptr) const;
+    // The places tried, in order; the overload below takes a list of its own.
     static QStringList libraryCandidates();
     bool callDwgLibrary(const QStringList &candidates, const QString &path, QString *failure) const;
 };
