@@ -42,10 +42,15 @@ void drawCompass(CadSink &sink, int radius, double textHeight, bool crossArmUpwa
     }
 }
 
+QLatin1String cadNumber(double value, char (&buffer)[cadNumberSize])
+{
+    const auto result
+        = std::to_chars(buffer, buffer + cadNumberSize, value, std::chars_format::general, 6);
+    return QLatin1String(buffer, int(result.ptr - buffer));
+}
+
 QString cadNumber(double value)
 {
-    char buffer[32];
-    const auto result
-        = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    char buffer[cadNumberSize];
+    return cadNumber(value, buffer);
 }

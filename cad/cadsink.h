@@ -32,3 +32,6 @@ void drawCompass(CadSink &sink, int radius, double textHeight, bool crossArmUpwa
 
 // printf("%g") with 6 significant digits and a point, whatever the C locale.
 QString cadNumber(double value);
+// The same, written into `buffer`, for writers that take Latin-1 text.
+constexpr int cadNumberSize = 32;
+QLatin1String cadNumber(double value, char (&buffer)[cadNumberSize]);

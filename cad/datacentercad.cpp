@@ -215,6 +215,7 @@ bool DataCenter::writeDxf(const QString &path)
     const int radius = cadRadius;
     const double textHeight = (cadTextHeight * 0.01) * radius;
     QString entities;
+    entities.reserve(64 * 1024);
     QTextStream body(&entities);
     int handle = dxf.writeCompass(body, MakeDxf::lastTemplateHandle, radius, textHeight);
     {
@@ -228,6 +229,7 @@ bool DataCenter::writeDxf(const QString &path)
     body.flush();
 
     QString drawing;
+    drawing.reserve(entities.size() + 32 * 1024);
     QTextStream out(&drawing);
     dxf.writeHead(out, handle);
     out << entities;

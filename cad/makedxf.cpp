@@ -35,7 +35,9 @@ void group(QTextStream &out, const char *code, const QString &value)
 
 void group(QTextStream &out, const char *code, double value)
 {
-    group(out, code, cadNumber(value));
+    char buffer[cadNumberSize];
+    endLine(out, QLatin1String(code));
+    endLine(out, cadNumber(value, buffer));
 }
 
 void group(QTextStream &out, const char *code, int value)
@@ -115,20 +117,26 @@ QByteArray MakeDxf::encode(const QString &text)
     // Nearly all of a drawing is ASCII, which GBK keeps as it is; only the
     // runs of other characters (labels, notes) go through the codec.
     static QTextCodec *const codec = QTextCodec::codecForName("GBK");
+    // One encoder for all runs: the codec alone would set up a converter per call.
+    QTextEncoder encoder(codec);
     QByteArray bytes(text.size(), Qt::Uninitialized);
     int used = 0;
     const QChar *const end = text.constData() + text.size();
     for (const QChar *run = text.constData(); run < end;) {
-        char *ascii = bytes.data() + used;
         const QChar *next = run;
-        for (; next < end && next->unicode() < 0x80; ++next)
-            *ascii++ = char(next->unicode());
-        used += int(next - run);
-        run = next;
+        while (next < end && next->unicode() < 0x80)
+            ++next;
+        if (next > run) {
+            // Qt's own Latin-1 conversion is vectorised; a per-character copy is not.
+            const QByteArray ascii = QStringView(run, next).toLatin1();
+            std::memcpy(bytes.data() + used, ascii.constData(), size_t(ascii.size()));
+            used += ascii.size();
+            run = next;
+        }
         while (next < end && next->unicode() >= 0x80)
             ++next;
         if (next > run) {
-            const QByteArray encoded = codec->fromUnicode(run, int(next - run));
+            const QByteArray encoded = encoder.fromUnicode(run, int(next - run));
             bytes.resize(used + encoded.size() + int(end - next));
             std::memcpy(bytes.data() + used, encoded.constData(), size_t(encoded.size()));
             used += encoded.size();
