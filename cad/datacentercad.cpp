@@ -1,4 +1,281 @@
 #include "core/datacenter.h"
 
-bool DataCenter::writeDxf(const QString &) { return false; }
-bool DataCenter::copyToDwg(const QString &) { return false; }
+#include "cad/cadoutput.h"
+#include "cad/makedwg.h"
+#include "cad/makedxf.h"
+
+#include <QBuffer>
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <QXmlStreamWriter>
+
+namespace {
+
+QString angleText(double angle)
+{
+    return QString::number(angle, 'f', 1);
+}
+
+// Labels that carry angles drop every ".0", the user's note included.
+QString withoutZeroDecimals(QString label)
+{
+    return label.remove(QLatin1String(".0"));
+}
+
+QString slopeLabel(const StructuralPlane &slope)
+{
+    return withoutZeroDecimals(
+        DataCenter::tr("边坡:%1°∠%2°").arg(angleText(slope.direction), angleText(slope.angle)));
+}
+
+QString kindWord(const StructuralPlane &plane)
+{
+    if (!plane.notes.isEmpty())
+        return DataCenter::tr("(%1)").arg(plane.notes);
+    switch (plane.type) {
+    case Bedding:
+        return DataCenter::tr("(层理)");
+    case Fault:
+        return DataCenter::tr("(断层)");
+    default:
+        return DataCenter::tr("(节理)");
+    }
+}
+
+QString planeNumberLabel(const StructuralPlane &plane)
+{
+    return DataCenter::tr("%1").arg(plane.id);
+}
+
+QString planeFullLabel(const StructuralPlane &plane)
+{
+    return withoutZeroDecimals(DataCenter::tr("%1%2:%3°∠%4°")
+                                   .arg(QString::number(plane.id), kindWord(plane),
+                                        angleText(plane.direction), angleText(plane.angle)));
+}
+
+QString poleFullLabel(const StructuralPlane &plane)
+{
+    return withoutZeroDecimals(
+        DataCenter::tr("%1:%2°∠%3°")
+            .arg(QString::number(plane.id), angleText(plane.direction), angleText(plane.angle)));
+}
+
+QString wedgeNumberLabel(const StructuralPlane &wedge)
+{
+    return DataCenter::tr("%1×%2").arg(wedge.id / 100).arg(wedge.id % 100);
+}
+
+QString wedgeFullLabel(const StructuralPlane &wedge)
+{
+    return withoutZeroDecimals(DataCenter::tr("%1×%2:%3°∠%4°")
+                                   .arg(QString::number(wedge.id / 100),
+                                        QString::number(wedge.id % 100), angleText(wedge.direction),
+                                        angleText(wedge.angle)));
+}
+
+// The text beside a point mark: numbers in mode 1, the full label in mode 3.
+QString pointLabel(qint16 showMark, const QString &number, const QString &full)
+{
+    return showMark == 1 ? number : showMark == 3 ? full : QString();
+}
+
+int planeColour(const DataCenter &data, int type)
+{
+    switch (type) {
+    case Joint:
+    case Bedding:
+    case Fault:
+        return data.cadColors[type - Joint];
+    default:
+        return 256;
+    }
+}
+
+double arcEndAngle(const ArcGeometry &geometry)
+{
+    const double end = geometry.StartAngle + geometry.SpanRadius;
+    return end >= 360 ? end - 360 : end;
+}
+
+void drawArc(CadSink &sink, const ArcGeometry &geometry, int radius, int type, int colour,
+             double scale)
+{
+    sink.arc(geometry.CenterPoint * radius, radius * geometry.CircleRadius, geometry.StartAngle,
+             arcEndAngle(geometry), type, colour, scale);
+}
+
+// A full label sits beyond the arc end further east, above the end when it
+// lies north of the x axis and below it otherwise.
+void drawArcLabel(CadSink &sink, const ArcGeometry &geometry, int radius, double textHeight,
+                  const QString &label)
+{
+    const QPointF end
+        = geometry.EndPoint.x() > geometry.StartPoint.x() ? geometry.EndPoint : geometry.StartPoint;
+    sink.text(QPointF(radius * (end.x() + 0.08), radius * end.y()), textHeight, label, 0,
+              end.y() < 0 ? 3 : 1, 0);
+}
+
+void drawPointLabel(CadSink &sink, QPointF point, int radius, double textHeight,
+                    const QString &label)
+{
+    sink.text(QPointF(radius * (point.x() + 0.02), radius * point.y()), textHeight, label, 0, 1, 0);
+}
+
+void drawSlope(CadSink &sink, const DataCenter &data, int radius, double textHeight)
+{
+    drawArc(sink, data.slope.geometry, radius, data.slope.type, 256, 0.04 * radius);
+    const qint16 showMark = data.baseInfo.ShowMark;
+    if (showMark == 2 || showMark == 3)
+        drawArcLabel(sink, data.slope.geometry, radius, textHeight, slopeLabel(data.slope));
+}
+
+void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHeight, bool atPole)
+{
+    for (const StructuralPlane &wedge : data.wedges) {
+        const QPointF point = atPole ? wedge.geometry.PolePoint : wedge.geometry.MidPoint;
+        sink.cross(point * radius, radius);
+        drawPointLabel(
+            sink, point, radius, textHeight,
+            pointLabel(data.baseInfo.ShowMark, wedgeNumberLabel(wedge), wedgeFullLabel(wedge)));
+    }
+}
+
+void drawGreatCircles(CadSink &sink, const DataCenter &data, int radius, double textHeight)
+{
+    const qint16 showMark = data.baseInfo.ShowMark;
+    for (const StructuralPlane &plane : data.planes) {
+        const int colour = planeColour(data, plane.type);
+        drawArc(sink, plane.geometry, radius, plane.type, colour, 1.0);
+        sink.circle(plane.geometry.MidPoint * radius, 0.01 * radius, plane.type, colour, 1.0);
+        if (showMark == 1)
+            drawPointLabel(sink, plane.geometry.MidPoint, radius, textHeight,
+                           planeNumberLabel(plane));
+        else if (showMark == 2 || showMark == 3)
+            drawArcLabel(sink, plane.geometry, radius, textHeight, planeFullLabel(plane));
+    }
+    drawWedges(sink, data, radius, textHeight, false);
+}
+
+void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHeight)
+{
+    for (const StructuralPlane &plane : data.planes) {
+        sink.circle(plane.geometry.PolePoint * radius, 0.01 * radius, plane.type,
+                    planeColour(data, plane.type), 1.0);
+        drawPointLabel(
+            sink, plane.geometry.PolePoint, radius, textHeight,
+            pointLabel(data.baseInfo.ShowMark, planeNumberLabel(plane), poleFullLabel(plane)));
+    }
+    drawWedges(sink, data, radius, textHeight, true);
+}
+
+// The entity list of the net, as UTF-8 XML.
+QByteArray entityList(const DataCenter &data)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QXmlStreamWriter writer(&buffer);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    writer.writeStartElement(QStringLiteral("entities"));
+    writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
+
+    const MakeDwg dwg;
+    const int radius = data.cadRadius;
+    const double textHeight = (data.cadTextHeight * 0.01) * radius;
+    dwg.writeCompass(writer, radius, textHeight);
+    {
+        XmlSink sink(writer);
+        drawSlope(sink, data, radius, textHeight);
+    }
+    if (data.baseInfo.BigCircle)
+        data.writeXmlGreatCircles(writer, radius, textHeight);
+    else
+        data.writeXmlPoles(writer, radius, textHeight);
+    data.judgeZone.writeZonesXml(writer, radius, data.slope.direction);
+
+    writer.writeEndElement();
+    writer.writeEndDocument();
+    return buffer.data();
+}
+
+} // namespace
+
+bool DataCenter::writeDxf(const QString &path)
+{
+    QFile file;
+    if (!openCadOutput(file, path))
+        return false;
+
+    // The head carries $HANDSEED, the first handle after the entities, so
+    // the entities are written first.
+    const MakeDxf dxf;
+    const int radius = cadRadius;
+    const double textHeight = (cadTextHeight * 0.01) * radius;
+    QString entities;
+    entities.reserve(64 * 1024);
+    QTextStream body(&entities);
+    int handle = dxf.writeCompass(body, MakeDxf::lastTemplateHandle, radius, textHeight);
+    {
+        DxfSink sink(body, handle);
+        drawSlope(sink, *this, radius, textHeight);
+        handle = sink.lastHandle();
+    }
+    handle = baseInfo.BigCircle ? writeDxfGreatCircles(body, handle, radius, textHeight)
+                                : writeDxfPoles(body, handle, radius, textHeight);
+    handle = judgeZone.writeZonesDxf(body, handle, radius, slope.direction);
+    body.flush();
+
+    QString drawing;
+    drawing.reserve(entities.size() + 32 * 1024);
+    QTextStream out(&drawing);
+    dxf.writeHead(out, handle);
+    out << entities;
+    dxf.writeEnd(out, handle);
+    out.flush();
+    const QByteArray bytes = MakeDxf::encode(drawing);
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
+int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,
+                                     double textHeight) const
+{
+    DxfSink sink(out, handle);
+    drawGreatCircles(sink, *this, radius, textHeight);
+    return sink.lastHandle();
+}
+
+int DataCenter::writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const
+{
+    DxfSink sink(out, handle);
+    drawPoles(sink, *this, radius, textHeight);
+    return sink.lastHandle();
+}
+
+void DataCenter::writeXmlGreatCircles(QXmlStreamWriter &writer, int radius, double textHeight) const
+{
+    XmlSink sink(writer);
+    drawGreatCircles(sink, *this, radius, textHeight);
+}
+
+void DataCenter::writeXmlPoles(QXmlStreamWriter &writer, int radius, double textHeight) const
+{
+    XmlSink sink(writer);
+    drawPoles(sink, *this, radius, textHeight);
+}
+
+bool DataCenter::copyToDwg(const QString &path, QString *failure)
+{
+    // The library reads the list from the clipboard while it runs.
+    if (qGuiApp) {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        clipboard->clear();
+        clipboard->setText(QString::fromUtf8(entityList(*this)));
+    }
+    const MakeDwg dwg;
+    if (!dwg.checkRuntime())
+        return false;
+    return dwg.callDwgLibrary(path, failure);
+}

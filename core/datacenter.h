@@ -13,6 +13,8 @@
 #include <array>
 
 class QIODevice;
+class QTextStream;
+class QXmlStreamWriter;
 
 // Everything that belongs to one document: settings, slope, planes, the
 // derived wedge lines and verdicts, the critical zones and the CAD options.
@@ -34,7 +36,11 @@ public:
 
     // CAD output, written by the CAD writers in cad/.
     bool writeDxf(const QString &path);
-    bool copyToDwg(const QString &path);
+    bool copyToDwg(const QString &path, QString *failure = nullptr);
+    int writeDxfGreatCircles(QTextStream &out, int handle, int radius, double textHeight) const;
+    int writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const;
+    void writeXmlGreatCircles(QXmlStreamWriter &writer, int radius, double textHeight) const;
+    void writeXmlPoles(QXmlStreamWriter &writer, int radius, double textHeight) const;
 
     BaseInfo baseInfo;
     bool analysisOff = true;

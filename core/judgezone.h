@@ -5,6 +5,8 @@
 #include <QVector>
 
 class QPainter;
+class QTextStream;
+class QXmlStreamWriter;
 
 // The critical zones of the current criteria on the net. Each point list
 // stores the half with u >= 0 of a zone symmetric about its axis.
@@ -21,6 +23,10 @@ public:
     void buildCircleToppleZone(double slopeDip, double includedAngle, double frictionAngle);
     void buildPoleToppleZone(double slopeDip, double includedAngle, double frictionAngle);
     void paint(QPainter *painter, double netRadius, double slopeDirection) const;
+
+    // CAD output, written by the CAD writers in cad/.
+    int writeZonesDxf(QTextStream &out, int handle, int radius, double slopeDirection) const;
+    void writeZonesXml(QXmlStreamWriter &writer, int radius, double slopeDirection) const;
 
     bool upperMode = true;
     bool bigCircle = true;

@@ -1,0 +1,26 @@
+#include "cad/cadoutput.h"
+
+#include <QFile>
+#include <QString>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+bool openCadOutput(QFile &file, const QString &path)
+{
+#ifdef Q_OS_UNIX
+    const QByteArray name = QFile::encodeName(path);
+    // Removing a link removes the link itself; a failure shows up as EEXIST below.
+    ::unlink(name.constData());
+    const int fd
+        = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+#else
+    file.setFileName(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+#endif
+}
