@@ -270,8 +270,13 @@ void MainWindow::on_actCAD_triggered()
                              tr("临时文件路径过长，CAD软件无法读取：%1").arg(path));
         return;
     }
-    if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path)))
+    // A failed DXF write stays silent; the DWG library's failures are told.
+    QString failure;
+    if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure))) {
+        if (!failure.isEmpty())
+            QMessageBox::warning(this, tr("岚石赤平投影"), failure);
         return;
+    }
     CadClipboardRecord::placeOnClipboard(record, dialog.cadProgram());
     showMinimized();
 }

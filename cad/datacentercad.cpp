@@ -3,6 +3,7 @@
 #include "cad/cadoutput.h"
 #include "cad/makedwg.h"
 #include "cad/makedxf.h"
+#include "core/netlabels.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -12,69 +13,6 @@
 #include <QXmlStreamWriter>
 
 namespace {
-
-QString angleText(double angle)
-{
-    return QString::number(angle, 'f', 1);
-}
-
-// Labels that carry angles drop every ".0", the user's note included.
-QString withoutZeroDecimals(QString label)
-{
-    return label.remove(QLatin1String(".0"));
-}
-
-QString slopeLabel(const StructuralPlane &slope)
-{
-    return withoutZeroDecimals(
-        DataCenter::tr("边坡:%1°∠%2°").arg(angleText(slope.direction), angleText(slope.angle)));
-}
-
-QString kindWord(const StructuralPlane &plane)
-{
-    if (!plane.notes.isEmpty())
-        return DataCenter::tr("(%1)").arg(plane.notes);
-    switch (plane.type) {
-    case Bedding:
-        return DataCenter::tr("(层理)");
-    case Fault:
-        return DataCenter::tr("(断层)");
-    default:
-        return DataCenter::tr("(节理)");
-    }
-}
-
-QString planeNumberLabel(const StructuralPlane &plane)
-{
-    return DataCenter::tr("%1").arg(plane.id);
-}
-
-QString planeFullLabel(const StructuralPlane &plane)
-{
-    return withoutZeroDecimals(DataCenter::tr("%1%2:%3°∠%4°")
-                                   .arg(QString::number(plane.id), kindWord(plane),
-                                        angleText(plane.direction), angleText(plane.angle)));
-}
-
-QString poleFullLabel(const StructuralPlane &plane)
-{
-    return withoutZeroDecimals(
-        DataCenter::tr("%1:%2°∠%3°")
-            .arg(QString::number(plane.id), angleText(plane.direction), angleText(plane.angle)));
-}
-
-QString wedgeNumberLabel(const StructuralPlane &wedge)
-{
-    return DataCenter::tr("%1×%2").arg(wedge.id / 100).arg(wedge.id % 100);
-}
-
-QString wedgeFullLabel(const StructuralPlane &wedge)
-{
-    return withoutZeroDecimals(DataCenter::tr("%1×%2:%3°∠%4°")
-                                   .arg(QString::number(wedge.id / 100),
-                                        QString::number(wedge.id % 100), angleText(wedge.direction),
-                                        angleText(wedge.angle)));
-}
 
 // The text beside a point mark: numbers in mode 1, the full label in mode 3.
 QString pointLabel(qint16 showMark, const QString &number, const QString &full)
@@ -129,7 +67,7 @@ void drawSlope(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawArc(sink, data.slope.geometry, radius, data.slope.type, 256, 0.04 * radius);
     const qint16 showMark = data.baseInfo.ShowMark;
     if (showMark == 2 || showMark == 3)
-        drawArcLabel(sink, data.slope.geometry, radius, textHeight, slopeLabel(data.slope));
+        drawArcLabel(sink, data.slope.geometry, radius, textHeight, NetLabels::slopeFull(data.slope));
 }
 
 void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHeight, bool atPole)
@@ -139,7 +77,7 @@ void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHe
         sink.cross(point * radius, radius);
         drawPointLabel(
             sink, point, radius, textHeight,
-            pointLabel(data.baseInfo.ShowMark, wedgeNumberLabel(wedge), wedgeFullLabel(wedge)));
+            pointLabel(data.baseInfo.ShowMark, NetLabels::wedgeNumber(wedge), NetLabels::wedgeFull(wedge)));
     }
 }
 
@@ -152,9 +90,9 @@ void drawGreatCircles(CadSink &sink, const DataCenter &data, int radius, double 
         sink.circle(plane.geometry.MidPoint * radius, 0.01 * radius, plane.type, colour, 1.0);
         if (showMark == 1)
             drawPointLabel(sink, plane.geometry.MidPoint, radius, textHeight,
-                           planeNumberLabel(plane));
+                           NetLabels::planeNumber(plane));
         else if (showMark == 2 || showMark == 3)
-            drawArcLabel(sink, plane.geometry, radius, textHeight, planeFullLabel(plane));
+            drawArcLabel(sink, plane.geometry, radius, textHeight, NetLabels::planeFull(plane));
     }
     drawWedges(sink, data, radius, textHeight, false);
 }
@@ -166,7 +104,7 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
                     planeColour(data, plane.type), 1.0);
         drawPointLabel(
             sink, plane.geometry.PolePoint, radius, textHeight,
-            pointLabel(data.baseInfo.ShowMark, planeNumberLabel(plane), poleFullLabel(plane)));
+            pointLabel(data.baseInfo.ShowMark, NetLabels::planeNumber(plane), NetLabels::poleFull(plane)));
     }
     drawWedges(sink, data, radius, textHeight, true);
 }
