@@ -176,6 +176,7 @@ private slots:
     void objectsOfNewDrawing();
     void largeDrawingPages();
     void netTables();
+    void entitiesReadBack();
     void unwritablePath();
 };
 
@@ -659,6 +660,157 @@ void TestDwgWriter::netTables()
     zone.bits(8);
     QCOMPARE(zone.bits(8), 2u);
     QCOMPARE(zone.bd(), 12.0);
+}
+
+// Reads the common entity data of a record; the reader stops at the entity's own fields.
+struct EntityHead
+{
+    unsigned ownerMode = 0;
+    int color = 0;
+    double lineTypeScale = 0;
+    unsigned lineTypeFlags = 0;
+};
+
+EntityHead readEntityHead(probe::BitReader &reader)
+{
+    EntityHead head;
+    reader.bs();
+    reader.rl();
+    reader.h();
+    reader.bs(); // EED
+    reader.bits(1);
+    head.ownerMode = reader.bits(2);
+    reader.bl();
+    reader.bits(1);
+    head.color = reader.bs();
+    head.lineTypeScale = reader.bd();
+    head.lineTypeFlags = reader.bits(2);
+    reader.bits(2);
+    reader.bs();
+    reader.bits(8);
+    return head;
+}
+
+void TestDwgWriter::entitiesReadBack()
+{
+    dwg::Drawing drawing = netDrawing();
+    const QString layer = QLatin1String(dwg::NetLayer);
+    dwg::Entity arc;
+    arc.kind = dwg::EntityKind::Arc;
+    arc.layer = layer;
+    arc.center = { 12.5, -3.25 };
+    arc.radius = 40;
+    arc.startAngle = 0.25;
+    arc.endAngle = 3.5;
+    arc.lineType = QLatin1String(dwg::SlopeLineType);
+    arc.lineTypeScale = 2.0;
+    arc.color = 9;
+    drawing.entities.append(arc);
+    dwg::Entity text;
+    text.kind = dwg::EntityKind::Text;
+    text.layer = layer;
+    text.textStyle = QLatin1String(dwg::NetTextStyle);
+    text.insertion = { -7.5, 52 };
+    text.height = 5;
+    text.text = QString::fromUtf8("节理 J1 & <1>");
+    text.horizontalAlignment = 1;
+    text.verticalAlignment = 3;
+    text.rotation = 0.5;
+    drawing.entities.append(text);
+    dwg::Entity polyline;
+    polyline.kind = dwg::EntityKind::Polyline2D;
+    polyline.layer = layer;
+    polyline.vertices = { { 0, 0 }, { 30, 10 }, { 60, 0 } };
+    polyline.lineType = QLatin1String(dwg::ZoneLineType);
+    polyline.lineTypeScale = 0.25;
+    polyline.color = 150;
+    drawing.entities.append(polyline);
+
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QMap<int, QVector<RecordView>> byType;
+    for (const auto &entry : map) {
+        const RecordView view = recordAt(objects, int(entry.second));
+        byType[view.type].append(view);
+    }
+
+    QCOMPARE(byType.value(dwg::TypeArc).size(), 1);
+    probe::BitReader a(byType.value(dwg::TypeArc).first().data);
+    EntityHead head = readEntityHead(a);
+    QCOMPARE(head.ownerMode, 2u);
+    QCOMPARE(head.color, 9);
+    QCOMPARE(head.lineTypeScale, 2.0);
+    QCOMPARE(head.lineTypeFlags, 3u);
+    QCOMPARE(a.bd(), 12.5);
+    QCOMPARE(a.bd(), -3.25);
+    QCOMPARE(a.bd(), 0.0);
+    QCOMPARE(a.bd(), 40.0);
+    QCOMPARE(a.bits(1), 1u); // no thickness
+    QCOMPARE(a.bits(1), 1u); // default extrusion
+    QCOMPARE(a.bd(), 0.25);
+    QCOMPARE(a.bd(), 3.5);
+    const uint32_t layerHandle = a.h();
+    const uint32_t lineTypeHandle = a.h();
+    QVERIFY(layerHandle != 0x10);
+    QVERIFY(lineTypeHandle > 0x16);
+
+    probe::BitReader t(byType.value(dwg::TypeText).first().data);
+    head = readEntityHead(t);
+    QCOMPARE(head.color, 256);
+    const unsigned flags = t.bits(8);
+    QCOMPARE(flags,
+             0x01u | 0x04 | 0x10 | 0x20); // alignment point, rotation, both alignments stored
+    QCOMPARE(t.rd(), -7.5);
+    QCOMPARE(t.rd(), 52.0);
+    QCOMPARE(t.bits(2), 0u); // alignment point x equals the insertion x
+    QCOMPARE(t.bits(2), 0u);
+    t.bits(2); // extrusion and thickness defaults
+    QCOMPARE(t.rd(), 0.5);
+    QCOMPARE(t.rd(), 5.0);
+    QCOMPARE(t.tv(), QByteArray("\xbd\xda\xc0\xed J1 & <1>")); // GBK
+    QCOMPARE(t.bs(), 1);
+    QCOMPARE(t.bs(), 3);
+    QCOMPARE(t.h(), layerHandle);
+
+    probe::BitReader p(byType.value(dwg::TypePolyline2D).first().data);
+    head = readEntityHead(p);
+    QCOMPARE(head.color, 150);
+    QCOMPARE(head.lineTypeScale, 0.25);
+    QCOMPARE(head.lineTypeFlags, 3u);
+    QCOMPARE(p.bs(), 0);
+    QCOMPARE(p.bs(), 0);
+    p.bd();
+    p.bd();
+    p.bits(1);
+    p.bd();
+    p.bits(1);
+    QCOMPARE(p.bl(), 3u);
+    QCOMPARE(p.h(), layerHandle);
+    QVERIFY(p.h() > lineTypeHandle);
+    const uint32_t polylineHandle = byType.value(dwg::TypePolyline2D).first().handle;
+    const QVector<RecordView> vertices = byType.value(dwg::TypeVertex2D);
+    QCOMPARE(vertices.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(p.h(), vertices[i].handle);
+        probe::BitReader v(vertices[i].data);
+        head = readEntityHead(v);
+        QCOMPARE(head.ownerMode, 0u);
+        v.bits(8);
+        QCOMPARE(v.bd(), polyline.vertices[i].x());
+        QCOMPARE(v.bd(), polyline.vertices[i].y());
+        v.bd();
+        v.bd();
+        v.bd();
+        v.bd();
+        v.bd();
+        QCOMPARE(v.h(), polylineHandle); // owner
+    }
+    QCOMPARE(p.h(), byType.value(dwg::TypeSequenceEnd).first().handle);
 }
 
 void TestDwgWriter::unwritablePath()
