@@ -10,7 +10,8 @@ namespace {
     // A copy beyond the two-byte short form costs three bytes; shorter ones do not pay.
     constexpr int MinFarMatch = 5;
     constexpr int ShortDistance = 0x400;
-    constexpr int MaxDistance = 0x4000; // the medium form reaches this far; no long form needed
+    constexpr int MediumDistance = 0x4000;
+    constexpr int MaxDistance = 0xBFFF;
     constexpr int MaxMatch = 0x7400;
     constexpr int HashBits = 15;
 
@@ -51,13 +52,28 @@ namespace {
             out.append(char(d >> 2));
             return;
         }
-        if (length <= 33) {
-            out.append(char(0x20 | (length - 2)));
+        int v;
+        if (distance <= MediumDistance) {
+            if (length <= 33) {
+                out.append(char(0x20 | (length - 2)));
+            } else {
+                out.append(char(0x20));
+                appendExtendedLength(out, length - 33);
+            }
+            v = distance - 1;
         } else {
-            out.append(char(0x20));
-            appendExtendedLength(out, length - 33);
+            // Long form: bit 3 of the op adds another 0x4000. Lengths start at
+            // MinFarMatch, so the op never becomes the terminator 0x11.
+            v = distance - 0x4000;
+            const int farther = v >= 0x4000 ? 0x08 : 0;
+            v &= 0x3FFF;
+            if (length <= 9) {
+                out.append(char(0x10 | farther | (length - 2)));
+            } else {
+                out.append(char(0x10 | farther));
+                appendExtendedLength(out, length - 9);
+            }
         }
-        const int v = distance - 1;
         out.append(char(((v & 0x3F) << 2) | literals));
         out.append(char(v >> 6));
     }

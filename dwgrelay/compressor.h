@@ -6,7 +6,7 @@
 namespace dwg {
 
 // Encodes data (at least 4 bytes) as an AC1018 page stream: literal runs and
-// back-references of up to 0x4000 bytes, ended by 0x11 00 00.
+// back-references up to 0xBFFF bytes back, ended by 0x11 00 00.
 QByteArray compressPage(const QByteArray &data);
 
 } // namespace dwg

@@ -387,6 +387,12 @@ void TestDwgWriter::compressionRoundTrip_data()
     QByteArray far = random.left(0x3000);
     far += far;
     QTest::newRow("repeat at 0x3000") << far << 0x3000 + 200;
+    // Long-distance copies, with and without the extra 0x4000 of the op.
+    QByteArray farther = random.left(0x5000) + random.left(0x2000);
+    QTest::newRow("repeat at 0x5000") << farther << 0x5000 + 200;
+    QByteArray farthest = random.left(0x7000);
+    farthest += farthest.left(0x400);
+    QTest::newRow("repeat at 0x7000") << farthest << 0x7000 + 200;
     // A copy right after the first run, and runs of every literal count.
     QByteArray mixed("abcdabcdabcdX");
     for (int n = 1; n < 40; ++n)
