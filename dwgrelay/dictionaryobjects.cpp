@@ -53,14 +53,23 @@ namespace {
         return record;
     }
 
+    // Plot settings as AutoCAD keeps them for a new drawing: the model plots
+    // on no device at a scale to fit, the paper layout plots itself 1:1.
     struct LayoutSpec
     {
         uint32_t handle;
         QByteArray name;
         int tabOrder;
-        int plotFlags;
         uint32_t blockRecord;
         uint32_t activeViewport;
+        QByteArray printer;
+        QByteArray paper;
+        int plotFlags;
+        double margins[4]; // left, bottom, right, top
+        double paperWidth;
+        double paperHeight;
+        int plotType; // 0 display, 5 layout
+        int scaleType; // 0 fit, 16 1:1
     };
 
     ObjectRecord layoutRecord(const WriteContext &context, const LayoutSpec &layout)
@@ -69,26 +78,25 @@ namespace {
         ObjectRecord record(TypeLayout, layout.handle);
         record.writeCommonObject(Handle::LayoutDictionary, { Handle::LayoutDictionary });
         BitWriter &d = record.data;
-        // Plot settings: A4 portrait on no device, millimetres, plot the layout.
-        d.writeTV("none_device");
-        d.writeTV("ISO_A4_(210.00_x_297.00_MM)");
+        d.writeTV({}); // page setup name
+        d.writeTV(layout.printer);
         d.writeBS(layout.plotFlags);
-        for (double margin : { 7.5, 20.0, 7.5, 20.0 })
+        for (double margin : layout.margins)
             d.writeBD(margin);
-        d.writeBD(210.0);
-        d.writeBD(297.0);
-        d.writeTV("ISO_A4_(210.00_x_297.00_MM)");
+        d.writeBD(layout.paperWidth);
+        d.writeBD(layout.paperHeight);
+        d.writeTV(layout.paper);
         d.write2BD(0.0, 0.0); // plot origin
         d.writeBS(1); // paper units: millimetres
-        d.writeBS(0); // rotation
-        d.writeBS(5); // plot type: layout
+        d.writeBS(0); // no rotation
+        d.writeBS(layout.plotType);
         d.write2BD(0.0, 0.0);
         d.write2BD(0.0, 0.0);
         record.handles.writeH(HardPointer, 0); // plot view
         d.writeBD(1.0); // real-world units
         d.writeBD(1.0); // drawing units
         d.writeTV({}); // plot style sheet
-        d.writeBS(16); // scale type 1:1
+        d.writeBS(layout.scaleType);
         d.writeBD(1.0);
         d.write2BD(0.0, 0.0);
         d.writeBS(0); // shade plot mode
@@ -153,11 +161,34 @@ void writeDictionaryObjects(const WriteContext &context, QVector<ObjectRecord> &
     out.append(variableRecord(Handle::DimAssocVariable, "2"));
     out.append(variableRecord(Handle::HideTextVariable, "1"));
 
-    out.append(layoutRecord(
-        context,
-        { Handle::ModelLayout, "Model", 0, 1712, Handle::ModelSpace, Handle::ActiveViewport }));
-    out.append(
-        layoutRecord(context, { Handle::PaperLayout, "Layout1", 1, 688, Handle::PaperSpace, 0 }));
+    out.append(layoutRecord(context,
+                            { Handle::ModelLayout,
+                              "Model",
+                              0,
+                              Handle::ModelSpace,
+                              Handle::ActiveViewport,
+                              "none_device",
+                              "ISO_A4_(210.00_x_297.00_MM)",
+                              0x2EB0,
+                              { 7.5, 20.0, 7.5, 20.0 },
+                              210.0,
+                              297.0,
+                              0,
+                              0 }));
+    out.append(layoutRecord(context,
+                            { Handle::PaperLayout,
+                              "Layout1",
+                              1,
+                              Handle::PaperSpace,
+                              0,
+                              "None",
+                              {},
+                              0x2B0,
+                              { 0, 0, 0, 0 },
+                              0.0,
+                              0.0,
+                              5,
+                              16 }));
 }
 
 } // namespace dwg
