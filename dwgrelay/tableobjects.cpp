@@ -1,5 +1,9 @@
 #include "objectwriters.h"
 
+#include "sections.h"
+
+#include <algorithm>
+
 namespace dwg {
 
 namespace {
@@ -73,21 +77,34 @@ namespace {
         return record;
     }
 
-    ObjectRecord viewportRecord()
+    // The model view opens on the entities with a margin, or on the A3 limits
+    // of an empty drawing.
+    ObjectRecord viewportRecord(const Drawing &drawing)
     {
+        constexpr double Aspect = 420.0 / 297.0;
+        double height = 297.0;
+        double centerX = 210.0, centerY = 148.5;
+        const Extents extents = drawingExtents(drawing);
+        if (extents.min.x <= extents.max.x) {
+            const double w = extents.max.x - extents.min.x;
+            const double h = extents.max.y - extents.min.y;
+            height = std::max({ h, w / Aspect, 1.0 }) * 1.1;
+            centerX = (extents.min.x + extents.max.x) / 2;
+            centerY = (extents.min.y + extents.max.y) / 2;
+        }
         ObjectRecord record
             = namedRecord(TypeViewport, Handle::ActiveViewport, Handle::ViewportControl, "*Active");
         BitWriter &d = record.data;
-        d.writeBD(297.0); // view height
-        d.writeBD(420.0); // view width
-        d.write2RD(210.0, 148.5);
+        d.writeBD(height);
+        d.writeBD(height * Aspect); // view width
+        d.write2RD(centerX, centerY);
         d.write3BD({ 0, 0, 0 }); // target
         d.write3BD({ 0, 0, 1 }); // direction
         d.writeBD(0.0); // twist
         d.writeBD(50.0); // lens length
         d.writeBD(0.0); // front clip
         d.writeBD(0.0); // back clip
-        d.writeBits(0, 4); // view mode
+        d.writeBits(1, 4); // view mode: UCS per viewport
         d.writeRC(0); // render mode
         d.write2RD(0.0, 0.0);
         d.write2RD(1.0, 1.0);
@@ -258,7 +275,7 @@ void writeTableObjects(const WriteContext &context, QVector<ObjectRecord> &out)
         dimStyle.handles.writeH(HardPointer, 0); // DIMLDRBLK DIMBLK DIMBLK1 DIMBLK2
     out.append(dimStyle);
 
-    out.append(viewportRecord());
+    out.append(viewportRecord(drawing));
 }
 
 } // namespace dwg
