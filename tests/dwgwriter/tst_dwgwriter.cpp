@@ -176,6 +176,7 @@ private slots:
     void objectsOfNewDrawing();
     void largeDrawingPages();
     void netTables();
+    void cadDrawingContent();
     void entitiesReadBack();
     void unwritablePath();
 };
@@ -666,6 +667,32 @@ void TestDwgWriter::netTables()
     zone.bits(8);
     QCOMPARE(zone.bits(8), 2u);
     QCOMPARE(zone.bd(), 12.0);
+}
+
+void TestDwgWriter::cadDrawingContent()
+{
+    const dwg::Drawing drawing = netDrawing();
+    QCOMPARE(drawing.header.insertionUnits, 4);
+    QCOMPARE(drawing.header.codePage, QStringLiteral("ANSI_936"));
+    QCOMPARE(dwg::codePageIndex(drawing.header.codePage), 39);
+    QCOMPARE(dwg::codePageIndex(QStringLiteral("ansi_1252")), 30);
+    QCOMPARE(dwg::codePageIndex(QStringLiteral("UTF-8")), -1);
+    QCOMPARE(drawing.textStyles.first().fontFile, QStringLiteral("Arial.ttf"));
+    QCOMPARE(drawing.lineTypes.size(), 3); // Continuous, CPTYBP, ACAD_ISO02W100
+    QCOMPARE(drawing.layers.last().name, QStringLiteral("KSCPTY"));
+    QCOMPARE(drawing.layers.last().color, 7);
+
+    // A line type of that name already in the drawing is used as found.
+    dwg::Drawing existing;
+    dwg::LineType zone { QStringLiteral("ACAD_ISO02W100"), QStringLiteral("own"), {} };
+    existing.lineTypes.append(zone);
+    dwg::initCadDrawing(existing);
+    int zones = 0;
+    for (const dwg::LineType &lineType : existing.lineTypes)
+        zones += lineType.name == QLatin1String("ACAD_ISO02W100");
+    QCOMPARE(zones, 1);
+    QCOMPARE(existing.lineType(QStringLiteral("acad_iso02w100"))->description,
+             QStringLiteral("own"));
 }
 
 // Reads the common entity data of a record; the reader stops at the entity's own fields.
