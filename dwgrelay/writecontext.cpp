@@ -64,7 +64,17 @@ WriteContext::WriteContext(const Drawing &drawing)
 
 QByteArray WriteContext::encode(const QString &text) const
 {
-    return m_codec ? m_codec->fromUnicode(text) : text.toLatin1();
+    // Characters outside the code page travel as \U+XXXX, as CAD programs write them.
+    QByteArray out;
+    for (QChar c : text) {
+        if (m_codec && m_codec->canEncode(c))
+            out += m_codec->fromUnicode(QString(c));
+        else if (!m_codec && c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+    }
+    return out;
 }
 
 uint32_t WriteContext::layer(const QString &name) const

@@ -8,6 +8,7 @@
 #include "dwgrelay/dwgfilewriter.h"
 #include "dwgrelay/objectwriters.h"
 #include "dwgrelay/sections.h"
+#include "dwgrelay/writecontext.h"
 
 #include <QDir>
 #include <QFile>
@@ -693,6 +694,13 @@ void TestDwgWriter::cadDrawingContent()
     QCOMPARE(zones, 1);
     QCOMPARE(existing.lineType(QStringLiteral("acad_iso02w100"))->description,
              QStringLiteral("own"));
+
+    // Text goes out in GBK; what GBK lacks becomes a \U+ escape.
+    const dwg::WriteContext context(drawing);
+    QCOMPARE(context.encode(QString::fromUtf8("北 120°∠45°")),
+             QByteArray("\xb1\xb1 120\xa1\xe3\xa1\xcf"
+                        "45\xa1\xe3"));
+    QCOMPARE(context.encode(QString::fromUtf8("a\u0e01b")), QByteArray("a\\U+0E01b"));
 }
 
 // Reads the common entity data of a record; the reader stops at the entity's own fields.
