@@ -52,10 +52,11 @@ WriteContext::WriteContext(const Drawing &drawing)
     for (const Entity &entity : drawing.entities) {
         EntityHandles handles;
         handles.entity = next++;
+        // AutoCAD numbers a polyline's SEQEND right after it, then the vertices.
         if (entity.kind == EntityKind::Polyline2D) {
+            handles.sequenceEnd = next++;
             for (int i = 0; i < entity.vertices.size(); ++i)
                 handles.vertices.append(next++);
-            handles.sequenceEnd = next++;
         }
         entityHandles.append(handles);
     }
