@@ -41,11 +41,6 @@ LineType *Drawing::lineType(const QString &name)
     return findByName(lineTypes, name);
 }
 
-Layer *Drawing::layer(const QString &name)
-{
-    return findByName(layers, name);
-}
-
 int codePageIndex(const QString &codePage)
 {
     // Indices of the DWG code-page table for the code pages a CAD user meets.

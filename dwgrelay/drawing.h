@@ -10,8 +10,7 @@
 
 namespace dwg {
 
-// Colour numbers of entities (AutoCAD colour index).
-constexpr int ColorIndexByBlock = 0;
+// Entity colour meaning "the layer's colour" (AutoCAD colour index 256).
 constexpr int ColorIndexByLayer = 256;
 
 struct TextStyle
@@ -113,7 +112,6 @@ public:
 
     TextStyle *textStyle(const QString &name);
     LineType *lineType(const QString &name);
-    Layer *layer(const QString &name);
 };
 
 // Windows code-page name of the drawing -> the index stored in the file
