@@ -95,7 +95,8 @@ struct HeaderSettings
 
 // The content of one drawing: tables by name, entities in drawing order.
 // A new drawing holds what a CAD program puts into an empty one: layer "0",
-// text style "Standard", the line types ByBlock, ByLayer and Continuous.
+// text style "Standard", the line types ByBlock, ByLayer and Continuous. The
+// header refers to those three, so they stay; everything else is added.
 class Drawing
 {
 public:
