@@ -795,6 +795,8 @@ void TestDwgWriter::entitiesReadBack()
     QCOMPARE(a.bits(1), 1u); // default extrusion
     QCOMPARE(a.bd(), 0.25);
     QCOMPARE(a.bd(), 3.5);
+    QCOMPARE(a.position(),
+             qint64(byType.value(dwg::TypeArc).first().bitSize)); // handles start here
     const uint32_t layerHandle = a.h();
     const uint32_t lineTypeHandle = a.h();
     QVERIFY(layerHandle != 0x10);
@@ -816,6 +818,7 @@ void TestDwgWriter::entitiesReadBack()
     QCOMPARE(t.tv(), QByteArray("\xbd\xda\xc0\xed J1 & <1>")); // GBK
     QCOMPARE(t.bs(), 1);
     QCOMPARE(t.bs(), 3);
+    QCOMPARE(t.position(), qint64(byType.value(dwg::TypeText).first().bitSize));
     QCOMPARE(t.h(), layerHandle);
 
     probe::BitReader p(byType.value(dwg::TypePolyline2D).first().data);
@@ -831,6 +834,7 @@ void TestDwgWriter::entitiesReadBack()
     p.bd();
     p.bits(1);
     QCOMPARE(p.bl(), 3u);
+    QCOMPARE(p.position(), qint64(byType.value(dwg::TypePolyline2D).first().bitSize));
     QCOMPARE(p.h(), layerHandle);
     QVERIFY(p.h() > lineTypeHandle);
     const uint32_t polylineHandle = byType.value(dwg::TypePolyline2D).first().handle;
@@ -849,6 +853,7 @@ void TestDwgWriter::entitiesReadBack()
         v.bd();
         v.bd();
         v.bd();
+        QCOMPARE(v.position(), qint64(vertices[i].bitSize));
         QCOMPARE(v.h(), polylineHandle); // owner
     }
     QCOMPARE(p.h(), byType.value(dwg::TypeSequenceEnd).first().handle);
