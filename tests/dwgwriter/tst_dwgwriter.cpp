@@ -458,6 +458,8 @@ void TestDwgWriter::sampleChecksums()
     // The header page at 0xEDC0: our sealing reproduces AutoCAD's 32 bytes.
     const QByteArray stored = file.mid(0xEDC0 + 32, 654);
     QCOMPARE(dwg::dataPageHeader(1, stored, 0, 0xEDC0).toHex(), file.mid(0xEDC0, 32).toHex());
+    // The 18 bytes up to the next 0x20 boundary are the start of the header stream.
+    QCOMPARE(file.mid(0xEDC0 + 32 + 654, 18), dwg::headerStream(0, 18));
 
     // HANDSEED (0x261 in the header variables) sits here in the auxiliary header.
     QCOMPARE(probe::readRL(container.data.value("AcDb:AuxHeader"), 0x4F), 0x261u);
