@@ -1,0 +1,72 @@
+#include "dwgfilewriter.h"
+
+#include "container.h"
+#include "objectwriters.h"
+#include "sections.h"
+
+#include <QSaveFile>
+
+namespace dwg {
+
+namespace {
+
+    int roundUp(int value, int step)
+    {
+        return qMax(step, (value + step - 1) / step * step);
+    }
+
+    Section storedSection(const char *name, int id, int pageStep, const QByteArray &data,
+                          int encrypted = 0)
+    {
+        return Section { name, id, false, roundUp(data.size(), pageStep), encrypted, data };
+    }
+
+    Section compressedSection(const char *name, int id, const QByteArray &data)
+    {
+        return Section { name, id, true, 0x7400, 0, data };
+    }
+
+} // namespace
+
+QByteArray encodeDrawing(const Drawing &drawing)
+{
+    const WriteContext context(drawing);
+    QVector<ObjectRecord> records;
+    writeTableObjects(context, records);
+    writeDictionaryObjects(context, records);
+    writeEntityObjects(context, records);
+    const ObjectsSection objects = objectsSection(records);
+
+    // Page order as AutoCAD writes it; ids stay contiguous without AppInfoHistory.
+    const QVector<Section> sections = {
+        storedSection("AcDb:SummaryInfo", 9, 0x80, summaryInfoSection(context)),
+        storedSection("AcDb:Preview", 10, 0x400, previewSection()),
+        storedSection("AcDb:AppInfo", 11, 0x80, appInfoSection()),
+        storedSection("AcDb:FileDepList", 12, 0x80, fileDependencySection(), 2),
+        compressedSection("AcDb:RevHistory", 8, revisionHistorySection()),
+        compressedSection("AcDb:AcDbObjects", 7, objects.data),
+        compressedSection("AcDb:ObjFreeSpace", 6, freeSpaceSection(context, records.size())),
+        compressedSection("AcDb:Template", 5, templateSection()),
+        compressedSection("AcDb:Handles", 4, objectMapSection(objects.offsets)),
+        compressedSection("AcDb:Classes", 3, classesSection()),
+        compressedSection("AcDb:AuxHeader", 2, auxiliaryHeaderSection(context)),
+        compressedSection("AcDb:Header", 1, headerSection(context)),
+    };
+    ContainerOptions options;
+    const int codePage = codePageIndex(drawing.header.codePage);
+    options.codePageIndex = codePage >= 0 ? codePage : 30;
+    return assembleFile(sections, options);
+}
+
+bool writeDrawing(const Drawing &drawing, const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encodeDrawing(drawing);
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace dwg

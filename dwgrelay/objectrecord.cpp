@@ -1,0 +1,68 @@
+#include "objectrecord.h"
+
+#include "checksums.h"
+
+namespace dwg {
+
+ObjectRecord::ObjectRecord(int type, uint32_t handle) : m_type(type), m_handle(handle)
+{
+    data.writeH(OwnHandle, handle);
+    data.writeBS(0); // no extended entity data
+}
+
+void ObjectRecord::writeCommonObject(uint32_t owner, const QVector<uint32_t> &reactors)
+{
+    data.writeBL(uint32_t(reactors.size()));
+    data.writeB(true); // no extension dictionary
+    handles.writeH(SoftPointer, owner);
+    for (uint32_t reactor : reactors)
+        handles.writeH(SoftPointer, reactor);
+}
+
+void ObjectRecord::writeCommonEntity(const EntityCommon &common)
+{
+    data.writeB(false); // no proxy graphics
+    data.writeBB(common.ownerMode);
+    data.writeBL(0); // reactors
+    data.writeB(true);
+    data.writeENC(common.color);
+    data.writeBD(common.lineTypeScale);
+    data.writeBB(common.lineTypeFlags);
+    data.writeBB(0); // plot style by layer
+    data.writeBS(0); // visible
+    data.writeRC(LineWeightByLayer);
+    if (common.ownerMode == OwnedByHandle)
+        handles.writeH(SoftPointer, common.owner);
+    handles.writeH(HardPointer, common.layer);
+    if (common.lineTypeFlags == LineTypeByHandle)
+        handles.writeH(HardPointer, common.lineType);
+}
+
+void ObjectRecord::writeTableRecordStart(const QByteArray &name)
+{
+    data.writeTV(name);
+    data.writeB(true); // AutoCAD sets the 64-flag on every record
+    data.writeBS(0);
+    data.writeB(false);
+    handles.writeH(HardPointer, 0);
+}
+
+QByteArray ObjectRecord::encode() const
+{
+    BitWriter record;
+    record.writeBS(m_type);
+    // The handle stream starts this many bits after the type's first bit.
+    const qint64 dataBits = record.bitCount() + 32 + data.bitCount();
+    record.writeRL(uint32_t(dataBits));
+    record.append(data);
+    record.append(handles);
+    record.padToByte(true);
+    QByteArray out = modularShort(uint32_t(record.bytes().size()));
+    out += record.bytes();
+    const uint16_t crc = crc16(out);
+    out.append(char(crc & 0xFF));
+    out.append(char(crc >> 8));
+    return out;
+}
+
+} // namespace dwg

@@ -1,0 +1,52 @@
+#ifndef DWG_SECTIONS_H
+#define DWG_SECTIONS_H
+
+#include "objectrecord.h"
+#include "writecontext.h"
+
+#include <QByteArray>
+#include <QVector>
+#include <utility>
+
+namespace dwg {
+
+// Julian day and milliseconds of the day, the DWG form of a date.
+struct JulianDate
+{
+    uint32_t day = 0;
+    uint32_t milliseconds = 0;
+};
+JulianDate julianDate(const QDateTime &utc);
+
+struct Extents
+{
+    Point3 min { 1e20, 1e20, 1e20 };
+    Point3 max { -1e20, -1e20, -1e20 };
+};
+Extents drawingExtents(const Drawing &drawing);
+
+// Each builder returns the plaintext of one section.
+QByteArray headerSection(const WriteContext &context);
+QByteArray classesSection();
+
+struct ObjectsSection
+{
+    QByteArray data;
+    QVector<std::pair<uint32_t, uint32_t>> offsets; // handle -> offset, ascending handles
+};
+// Records are placed in ascending handle order.
+ObjectsSection objectsSection(QVector<ObjectRecord> records);
+QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets);
+
+QByteArray summaryInfoSection(const WriteContext &context);
+QByteArray previewSection();
+QByteArray appInfoSection();
+QByteArray fileDependencySection();
+QByteArray revisionHistorySection();
+QByteArray freeSpaceSection(const WriteContext &context, int objectCount);
+QByteArray templateSection();
+QByteArray auxiliaryHeaderSection(const WriteContext &context);
+
+} // namespace dwg
+
+#endif

@@ -1,0 +1,102 @@
+#include "writecontext.h"
+
+#include <QTextCodec>
+
+namespace dwg {
+
+namespace {
+
+    // Table names compare without regard to case, as in CAD programs.
+    QString key(const QString &name)
+    {
+        return name.toUpper();
+    }
+
+    QByteArray codecName(const QString &codePage)
+    {
+        if (codePage.compare(QLatin1String("ANSI_936"), Qt::CaseInsensitive) == 0)
+            return "GBK";
+        if (codePage.startsWith(QLatin1String("ANSI_"), Qt::CaseInsensitive))
+            return "windows-" + codePage.mid(5).toLatin1();
+        return "windows-1252";
+    }
+
+} // namespace
+
+WriteContext::WriteContext(const Drawing &drawing)
+    : drawing(drawing), m_codec(QTextCodec::codecForName(codecName(drawing.header.codePage)))
+{
+    uint32_t next = Handle::FirstFree;
+    for (const Layer &layer : drawing.layers) {
+        const uint32_t h = layer.name == QLatin1String("0") ? Handle::LayerZero : next++;
+        layerHandles.append(h);
+        m_layers.insert(key(layer.name), h);
+    }
+    for (const TextStyle &style : drawing.textStyles) {
+        const uint32_t h = style.name == QLatin1String("Standard") ? Handle::StandardStyle : next++;
+        textStyleHandles.append(h);
+        m_textStyles.insert(key(style.name), h);
+    }
+    for (const TextStyle &shapeFile : drawing.shapeFiles) {
+        shapeFileHandles.append(next);
+        m_shapeFiles.insert(key(shapeFile.name), next++);
+    }
+    m_lineTypes.insert(key(QStringLiteral("ByBlock")), Handle::LineTypeByBlock);
+    m_lineTypes.insert(key(QStringLiteral("ByLayer")), Handle::LineTypeByLayer);
+    for (const LineType &lineType : drawing.lineTypes) {
+        const uint32_t h
+            = lineType.name == QLatin1String("Continuous") ? Handle::LineTypeContinuous : next++;
+        lineTypeHandles.append(h);
+        m_lineTypes.insert(key(lineType.name), h);
+    }
+    for (const Entity &entity : drawing.entities) {
+        EntityHandles handles;
+        handles.entity = next++;
+        // AutoCAD numbers a polyline's SEQEND right after it, then the vertices.
+        if (entity.kind == EntityKind::Polyline2D) {
+            handles.sequenceEnd = next++;
+            for (int i = 0; i < entity.vertices.size(); ++i)
+                handles.vertices.append(next++);
+        }
+        entityHandles.append(handles);
+    }
+    handleSeed = next;
+}
+
+QByteArray WriteContext::encode(const QString &text) const
+{
+    // Characters outside the code page travel as \U+XXXX, as CAD programs write them.
+    QByteArray out;
+    for (QChar c : text) {
+        if (m_codec && m_codec->canEncode(c))
+            out += m_codec->fromUnicode(QString(c));
+        else if (!m_codec && c.unicode() < 0x80)
+            out += char(c.unicode());
+        else
+            out += "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+    }
+    return out;
+}
+
+uint32_t WriteContext::layer(const QString &name) const
+{
+    return m_layers.value(key(name), 0);
+}
+
+uint32_t WriteContext::textStyle(const QString &name) const
+{
+    return m_textStyles.value(key(name), 0);
+}
+
+uint32_t WriteContext::lineType(const QString &name) const
+{
+    return m_lineTypes.value(key(name), 0);
+}
+
+uint32_t WriteContext::styleOrShapeFile(const QString &name) const
+{
+    const uint32_t h = m_shapeFiles.value(key(name), 0);
+    return h ? h : textStyle(name);
+}
+
+} // namespace dwg

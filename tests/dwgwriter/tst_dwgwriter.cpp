@@ -1,0 +1,876 @@
+#include "containerprobe.h"
+
+#include "dwgrelay/bitwriter.h"
+#include "dwgrelay/caddrawing.h"
+#include "dwgrelay/checksums.h"
+#include "dwgrelay/compressor.h"
+#include "dwgrelay/container.h"
+#include "dwgrelay/dwgfilewriter.h"
+#include "dwgrelay/objectwriters.h"
+#include "dwgrelay/sections.h"
+#include "dwgrelay/writecontext.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstring>
+#include <functional>
+
+using BitWriting = std::function<void(dwg::BitWriter &)>;
+Q_DECLARE_METATYPE(BitWriting)
+
+namespace {
+
+QString samplesDir()
+{
+    return QStringLiteral(STRELK_SHARED_DIR "/dwg-samples");
+}
+
+QByteArray readSample(const QString &name)
+{
+    QFile file(samplesDir() + QLatin1Char('/') + name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+QString bitString(const dwg::BitWriter &writer)
+{
+    QString bits;
+    for (qint64 i = 0; i < writer.bitCount(); ++i)
+        bits += (uint8_t(writer.bytes()[int(i / 8)]) >> (7 - i % 8)) & 1 ? QLatin1Char('1')
+                                                                         : QLatin1Char('0');
+    return bits;
+}
+
+double fromBits(uint64_t bits)
+{
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+dwg::Drawing netDrawing()
+{
+    dwg::Drawing drawing;
+    dwg::initCadDrawing(drawing);
+    return drawing;
+}
+
+dwg::Entity circleAt(double x, double y, double radius)
+{
+    dwg::Entity circle;
+    circle.kind = dwg::EntityKind::Circle;
+    circle.layer = QLatin1String(dwg::NetLayer);
+    circle.center = { x, y };
+    circle.radius = radius;
+    return circle;
+}
+
+// One object record of a decoded objects section, as far as the checks need it.
+struct RecordView
+{
+    int type = 0;
+    uint32_t handle = 0;
+    uint32_t bitSize = 0;
+    QByteArray data; // data part without MS and CRC
+    bool crcValid = false;
+};
+
+RecordView recordAt(const QByteArray &objects, int offset)
+{
+    RecordView view;
+    uint32_t size = 0;
+    int shift = 0;
+    int at = offset;
+    for (;;) {
+        const uint16_t word = uint16_t(uint8_t(objects[at]) | uint8_t(objects[at + 1]) << 8);
+        at += 2;
+        size |= uint32_t(word & 0x7FFF) << shift;
+        shift += 15;
+        if (!(word & 0x8000))
+            break;
+    }
+    view.data = objects.mid(at, int(size));
+    const uint16_t stored
+        = uint16_t(uint8_t(objects[at + int(size)]) | uint8_t(objects[at + int(size) + 1]) << 8);
+    view.crcValid = dwg::crc16(objects.mid(offset, at - offset + int(size))) == stored;
+    probe::BitReader reader(view.data);
+    view.type = reader.bs();
+    view.bitSize = reader.rl();
+    view.handle = reader.h();
+    return view;
+}
+
+// Object map: handle -> offset, pages checked for size and CRC.
+bool readObjectMap(const QByteArray &section, QVector<std::pair<uint32_t, uint32_t>> *entries,
+                   QString *error)
+{
+    int at = 0;
+    for (;;) {
+        const int size = uint8_t(section[at]) << 8 | uint8_t(section[at + 1]);
+        const uint16_t crc
+            = uint16_t(uint8_t(section[at + size]) << 8 | uint8_t(section[at + size + 1]));
+        if (size > 2032 || dwg::crc16(section.mid(at, size)) != crc) {
+            *error = QStringLiteral("object map page at %1").arg(at);
+            return false;
+        }
+        if (size == 2)
+            return true;
+        int pos = at + 2;
+        uint32_t handle = 0;
+        int64_t offset = 0;
+        while (pos < at + size) {
+            uint64_t delta = 0;
+            int shift = 0;
+            uint8_t b;
+            do {
+                b = uint8_t(section[pos++]);
+                delta |= uint64_t(b & 0x7F) << shift;
+                shift += 7;
+            } while (b & 0x80);
+            handle += uint32_t(delta);
+            int64_t value = 0;
+            shift = 0;
+            for (;;) {
+                b = uint8_t(section[pos++]);
+                if (b & 0x80) {
+                    value |= int64_t(b & 0x7F) << shift;
+                    shift += 7;
+                    continue;
+                }
+                value |= int64_t(b & 0x3F) << shift;
+                if (b & 0x40)
+                    value = -value;
+                break;
+            }
+            offset += value;
+            entries->append({ handle, uint32_t(offset) });
+        }
+        at += size + 2;
+    }
+}
+
+} // namespace
+
+class TestDwgWriter : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void bitCodes_data();
+    void bitCodes();
+    void modularCodes_data();
+    void modularCodes();
+    void checkValues();
+    void headerStreamBytes();
+    void objectRecords_data();
+    void objectRecords();
+    void compressionRoundTrip_data();
+    void compressionRoundTrip();
+    void probeReadsSamples_data();
+    void probeReadsSamples();
+    void sampleChecksums();
+    void containerOfNewDrawing();
+    void objectsOfNewDrawing();
+    void largeDrawingPages();
+    void netTables();
+    void cadDrawingContent();
+    void entitiesReadBack();
+    void unwritablePath();
+};
+
+void TestDwgWriter::bitCodes_data()
+{
+    QTest::addColumn<BitWriting>("write");
+    QTest::addColumn<QString>("bits");
+    using W = dwg::BitWriter;
+    QTest::newRow("B") << BitWriting([](W &w) { w.writeB(true); }) << "1";
+    QTest::newRow("BB") << BitWriting([](W &w) { w.writeBB(2); }) << "10";
+    QTest::newRow("3B 0") << BitWriting([](W &w) { w.write3B(0); }) << "0";
+    QTest::newRow("3B 6") << BitWriting([](W &w) { w.write3B(6); }) << "110";
+    QTest::newRow("3B 7") << BitWriting([](W &w) { w.write3B(7); }) << "111";
+    QTest::newRow("RC straddling") << BitWriting([](W &w) {
+        w.writeB(true);
+        w.writeRC(0xA5);
+    }) << "110100101";
+    QTest::newRow("RS low byte first")
+        << BitWriting([](W &w) { w.writeRS(0x1234); }) << "0011010000010010";
+    QTest::newRow("BS 0") << BitWriting([](W &w) { w.writeBS(0); }) << "10";
+    QTest::newRow("BS 256") << BitWriting([](W &w) { w.writeBS(256); }) << "11";
+    QTest::newRow("BS 48") << BitWriting([](W &w) { w.writeBS(48); }) << "0100110000";
+    QTest::newRow("BS 300") << BitWriting([](W &w) { w.writeBS(300); }) << "000010110000000001";
+    QTest::newRow("BS -2") << BitWriting([](W &w) { w.writeBS(-2); }) << "001111111011111111";
+    QTest::newRow("BL 0") << BitWriting([](W &w) { w.writeBL(0); }) << "10";
+    QTest::newRow("BL 7") << BitWriting([](W &w) { w.writeBL(7); }) << "0100000111";
+    QTest::newRow("BL colour word")
+        << BitWriting([](W &w) { w.writeBL(0xC3000007); }) << "0000000111000000000000000011000011";
+    QTest::newRow("BD 1") << BitWriting([](W &w) { w.writeBD(1.0); }) << "01";
+    QTest::newRow("BD 0") << BitWriting([](W &w) { w.writeBD(0.0); }) << "10";
+    QTest::newRow("BD 2.5") << BitWriting([](W &w) { w.writeBD(2.5); })
+                            << "000000000000000000000000000000000000000000000000000000010001000000";
+    QTest::newRow("BD -0 keeps its sign")
+        << BitWriting([](W &w) { w.writeBD(-0.0); })
+        << "000000000000000000000000000000000000000000000000000000000010000000";
+    QTest::newRow("DD default") << BitWriting([](W &w) { w.writeDD(3.5, 3.5); }) << "00";
+    QTest::newRow("DD low half") << BitWriting(
+        [](W &w) { w.writeDD(fromBits(0x3FF0000000000001ull), 1.0); })
+                                 << "01"
+                                    "00000001"
+                                    "00000000"
+                                    "00000000"
+                                    "00000000";
+    QTest::newRow("DD six bytes") << BitWriting(
+        [](W &w) { w.writeDD(fromBits(0x3FF0123400000005ull), 1.0); })
+                                  << "10"
+                                     "00110100"
+                                     "00010010"
+                                     "00000101"
+                                     "00000000"
+                                     "00000000"
+                                     "00000000";
+    QTest::newRow("DD full") << BitWriting([](W &w) {
+        w.writeDD(2.0, 1.0);
+    }) << "110000000000000000000000000000000000000000000000000000000001000000";
+    QTest::newRow("BT 0") << BitWriting([](W &w) { w.writeBT(0.0); }) << "1";
+    QTest::newRow("BE default") << BitWriting([](W &w) { w.writeBE({ 0, 0, 1 }); }) << "1";
+    QTest::newRow("BE downward")
+        << BitWriting([](W &w) {
+               w.writeBE({ 0, 0, -1 });
+           })
+        << "0"
+           "10"
+           "10"
+           "00"
+           "0000000000000000000000000000000000000000000000001111000010111111";
+    QTest::newRow("H hard pointer")
+        << BitWriting([](W &w) { w.writeH(5, 0x10); }) << "0101000100010000";
+    QTest::newRow("H most significant byte first")
+        << BitWriting([](W &w) { w.writeH(0, 0x261); }) << "000000100000001001100001";
+    QTest::newRow("H null") << BitWriting([](W &w) { w.writeH(4, 0); }) << "01000000";
+    QTest::newRow("TV with terminator")
+        << BitWriting([](W &w) { w.writeTV("0"); }) << "01000000100011000000000000";
+    QTest::newRow("TV empty") << BitWriting([](W &w) { w.writeTV({}); }) << "10";
+    QTest::newRow("CMC colour 7") << BitWriting([](W &w) { w.writeCMC(0xC3000007); })
+                                  << "10"
+                                     "0000000111000000000000000011000011"
+                                     "00000000";
+    QTest::newRow("ENC by layer") << BitWriting([](W &w) { w.writeENC(256); }) << "11";
+    QTest::newRow("TIMEBLL") << BitWriting([](W &w) { w.writeTimeBLL(2454762, 70510234); })
+                             << "0011101010011101000010010100000000"
+                                "0010011010111001100011001100000100";
+    QTest::newRow("append unaligned") << BitWriting([](W &w) {
+        W other;
+        other.writeBits(0x5, 3);
+        other.writeRC(0xF0);
+        w.writeBits(1, 2);
+        w.append(other);
+    }) << "0110111110000";
+}
+
+void TestDwgWriter::bitCodes()
+{
+    QFETCH(BitWriting, write);
+    QFETCH(QString, bits);
+    dwg::BitWriter writer;
+    write(writer);
+    QCOMPARE(bitString(writer), bits);
+}
+
+void TestDwgWriter::modularCodes_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("MC 0") << dwg::modularChar(0) << QByteArray::fromHex("00");
+    QTest::newRow("MC -5") << dwg::modularChar(-5) << QByteArray::fromHex("45");
+    QTest::newRow("MC 0x40 needs two bytes")
+        << dwg::modularChar(0x40) << QByteArray::fromHex("c000");
+    QTest::newRow("MC 130935") << dwg::modularChar(130935) << QByteArray::fromHex("f7fe07");
+    QTest::newRow("MC -200") << dwg::modularChar(-200) << QByteArray::fromHex("c841");
+    QTest::newRow("UMC 0x4A one byte")
+        << dwg::unsignedModularChar(0x4A) << QByteArray::fromHex("4a");
+    QTest::newRow("UMC 0x80") << dwg::unsignedModularChar(0x80) << QByteArray::fromHex("8001");
+    QTest::newRow("UMC 2993") << dwg::unsignedModularChar(2993) << QByteArray::fromHex("b117");
+    QTest::newRow("MS 17") << dwg::modularShort(17) << QByteArray::fromHex("1100");
+    QTest::newRow("MS 0x8000") << dwg::modularShort(0x8000) << QByteArray::fromHex("00800100");
+}
+
+void TestDwgWriter::modularCodes()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(encoded.toHex(), expected.toHex());
+}
+
+void TestDwgWriter::checkValues()
+{
+    const QByteArray digits("123456789");
+    QCOMPARE(dwg::crc16(digits, 0), uint16_t(0xBB3D));
+    QCOMPARE(dwg::crc16(digits), uint16_t(0x7E6C));
+    QCOMPARE(dwg::crc32(digits), 0xCBF43926u);
+    QCOMPARE(dwg::pageChecksum(0, digits), 0x091501DDu);
+    // The closing empty page of every object map.
+    QCOMPARE(dwg::objectMapSection({}).toHex(), QByteArray("000201d0"));
+}
+
+void TestDwgWriter::headerStreamBytes()
+{
+    QCOMPARE(dwg::headerStream(0, 16).toHex(), QByteArray("2923be84e16cd6ae529049f1f1bbe9eb"));
+    QCOMPARE(dwg::headerStream(236, 20).toHex(),
+             QByteArray("f8466a0496730ed9162f6768d4f74a4ad0576876"));
+    QByteArray id("AcFssFcAJMB\0", 12);
+    const QByteArray stream = dwg::headerStream(0, 12);
+    for (int i = 0; i < 12; ++i)
+        id[i] = char(id[i] ^ stream[i]);
+    QCOMPARE(id.toHex(), QByteArray("6840f8f7922ab5ef18dd0bf1"));
+}
+
+void TestDwgWriter::objectRecords_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("BLOCK_CONTROL")
+        << dwg::controlRecord(dwg::TypeBlockControl, 0x1, { 0x5D }, { 0x1F, 0x58 }).encode()
+        << QByteArray::fromHex("11004c124000000040 6a80a010ae988f98ac7f5f0d");
+
+    dwg::ObjectRecord placeholder(dwg::TypePlaceholder, 0xF);
+    placeholder.data.writeBL(1);
+    placeholder.data.writeB(true);
+    placeholder.handles.writeH(8, 0); // owner = own handle - 1
+    placeholder.handles.writeH(4, 0xE);
+    QTest::newRow("PLACEHOLDER") << placeholder.encode()
+                                 << QByteArray::fromHex("0c005411c000000043e4070082 1d763b");
+
+    dwg::ObjectRecord::EntityCommon common;
+    common.layer = 0x10;
+    QTest::newRow("ENDBLK") << dwg::endBlockRecord(0x21, common).encode()
+                            << QByteArray::fromHex("0d004155000000004865 7421d5110f1a72");
+
+    dwg::Entity arc;
+    arc.kind = dwg::EntityKind::Arc;
+    arc.center = { fromBits(0xc032317d3ce9a5b0ull), fromBits(0x401abefe4eb6bcebull) };
+    arc.radius = fromBits(0x40209610f9654bf4ull);
+    arc.startAngle = fromBits(0x400004f535d85298ull);
+    arc.endAngle = fromBits(0x3ff84cd6218db3e8ull);
+    QTest::newRow("ARC") << dwg::arcRecord(arc, 0x1BD, common).encode()
+                         << QByteArray::fromHex(
+                                "3800446a804000008 06f657421d2c297a4f1f4c4cb00ebbcb64efebe1a40"
+                                "8f44b65f910962040c9852d835f50400403a2ce34875933e0fd4443ffd67");
+}
+
+void TestDwgWriter::objectRecords()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(encoded.toHex(' '), expected.toHex(' '));
+}
+
+void TestDwgWriter::compressionRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<int>("maxStored");
+
+    QTest::newRow("four bytes") << QByteArray("ABCD") << 8;
+    QTest::newRow("zero page") << QByteArray(0x7400, '\0') << 200;
+    QByteArray random(0x7400, '\0');
+    QRandomGenerator generator(7);
+    for (char &c : random)
+        c = char(generator.bounded(256));
+    // Incompressible data costs only the run headers and the terminator.
+    QTest::newRow("random page") << random << 0x7400 + 130;
+    QByteArray text;
+    while (text.size() < 0x7400)
+        text += "LINE 8 KSCPTY 62 150 10 " + QByteArray::number(text.size() % 977) + "\n";
+    QTest::newRow("repetitive text") << text.left(0x7400) << 0x7400 / 3;
+    // The same random block again 0x3000 bytes later: a medium-distance copy.
+    QByteArray far = random.left(0x3000);
+    far += far;
+    QTest::newRow("repeat at 0x3000") << far << 0x3000 + 200;
+    // Long-distance copies, with and without the extra 0x4000 of the op.
+    QByteArray farther = random.left(0x5000) + random.left(0x2000);
+    QTest::newRow("repeat at 0x5000") << farther << 0x5000 + 200;
+    QByteArray farthest = random.left(0x7000);
+    farthest += farthest.left(0x400);
+    QTest::newRow("repeat at 0x7000") << farthest << 0x7000 + 200;
+    // A copy right after the first run, and runs of every literal count.
+    QByteArray mixed("abcdabcdabcdX");
+    for (int n = 1; n < 40; ++n)
+        mixed += QByteArray(n, char('a' + n % 26)) + "abcdabcd" + random.mid(n * 17, n % 5);
+    QTest::newRow("mixed literal counts") << mixed << mixed.size();
+}
+
+void TestDwgWriter::compressionRoundTrip()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(int, maxStored);
+    const QByteArray stored = dwg::compressPage(plain);
+    QString error;
+    const QByteArray back = probe::decompress(stored, plain.size(), &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(back == plain);
+    QVERIFY2(stored.size() <= maxStored, qPrintable(QString::number(stored.size())));
+}
+
+void TestDwgWriter::probeReadsSamples_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name :
+         { "Arc.dwg", "circle.dwg", "Line.dwg", "Polyline.dwg", "Text.dwg", "example_2004.dwg" })
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The probe that checks our files must first read AutoCAD's own.
+void TestDwgWriter::probeReadsSamples()
+{
+    QFETCH(QString, name);
+    const QByteArray file = readSample(name);
+    if (file.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("AutoCAD samples not found in %1").arg(samplesDir())));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QCOMPARE(probe::readRL(objects, 0), 0x0DCAu);
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QVERIFY(!map.isEmpty());
+    for (const auto &entry : map) {
+        const RecordView record = recordAt(objects, int(entry.second));
+        QVERIFY2(record.crcValid && record.handle == entry.first,
+                 qPrintable(QStringLiteral("object %1").arg(entry.first, 0, 16)));
+    }
+}
+
+void TestDwgWriter::sampleChecksums()
+{
+    const QByteArray file = readSample(QStringLiteral("Arc.dwg"));
+    if (file.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("AutoCAD samples not found in %1").arg(samplesDir())));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+    QCOMPARE(probe::readRL(container.headerBlock, 0x68), 0x171300D6u);
+    QCOMPARE(file.mid(0xEC, 20), dwg::headerStream(236, 20));
+
+    // The header page at 0xEDC0: our sealing reproduces AutoCAD's 32 bytes.
+    const QByteArray stored = file.mid(0xEDC0 + 32, 654);
+    QCOMPARE(dwg::dataPageHeader(1, stored, 0, 0xEDC0).toHex(), file.mid(0xEDC0, 32).toHex());
+    // The 18 bytes up to the next 0x20 boundary are the start of the header stream.
+    QCOMPARE(file.mid(0xEDC0 + 32 + 654, 18), dwg::headerStream(0, 18));
+
+    // HANDSEED (0x261 in the header variables) sits here in the auxiliary header.
+    QCOMPARE(probe::readRL(container.data.value("AcDb:AuxHeader"), 0x4F), 0x261u);
+
+    const QByteArray header = container.data.value("AcDb:Header");
+    QCOMPARE(header.size(), 578);
+    const int size = int(probe::readRL(header, 16));
+    const uint16_t crc = uint16_t(uint8_t(header[20 + size]) | uint8_t(header[21 + size]) << 8);
+    QCOMPARE(crc, uint16_t(0x8FFA));
+    QCOMPARE(dwg::crc16(header.mid(16, 4 + size)), crc);
+}
+
+void TestDwgWriter::containerOfNewDrawing()
+{
+    const QByteArray file = dwg::encodeDrawing(netDrawing());
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+
+    QCOMPARE(file.left(6), QByteArray("AC1018"));
+    QCOMPARE(uint8_t(file[0x13]) | uint8_t(file[0x14]) << 8, 39); // ANSI_936
+    QCOMPARE(file.mid(0xEC, 20), dwg::headerStream(236, 20));
+
+    const QStringList expected
+        = { "AcDb:SummaryInfo", "AcDb:Preview",     "AcDb:AppInfo",      "AcDb:FileDepList",
+            "AcDb:RevHistory",  "AcDb:AcDbObjects", "AcDb:ObjFreeSpace", "AcDb:Template",
+            "AcDb:Handles",     "AcDb:Classes",     "AcDb:AuxHeader",    "AcDb:Header" };
+    QCOMPARE(container.sections.size(), expected.size() + 1);
+    QVERIFY(container.sections.first().name.isEmpty());
+    uint32_t previousId = 13;
+    for (int i = 1; i < container.sections.size(); ++i) {
+        const probe::SectionInfo &s = container.sections[i];
+        QVERIFY(expected.contains(QString::fromLatin1(s.name)));
+        QCOMPARE(s.id, previousId - 1); // descending, contiguous
+        previousId = s.id;
+    }
+    // Pages in file order are numbered 1, 2, ...; the system pages follow after a gap of two.
+    const int dataPages = container.pages.size() - 2;
+    for (int i = 0; i < dataPages; ++i)
+        QCOMPARE(container.pages[i].number, uint32_t(i + 1));
+    QCOMPARE(probe::readRL(container.headerBlock, 0x5C), uint32_t(dataPages + 3));
+    QCOMPARE(probe::readRL(container.headerBlock, 0x50), uint32_t(dataPages + 4));
+
+    // Preview, summary info and app info addresses point 0x20 into their pages.
+    auto firstPageAddress = [&container](const char *name) {
+        for (const probe::SectionInfo &s : container.sections) {
+            if (s.name == name) {
+                for (const probe::PageInfo &p : container.pages) {
+                    if (p.number == s.pages.first())
+                        return p.address + 0x20;
+                }
+            }
+        }
+        return 0u;
+    };
+    QCOMPARE(probe::readRL(file, 0x0D), firstPageAddress("AcDb:Preview"));
+    QCOMPARE(probe::readRL(file, 0x20), firstPageAddress("AcDb:SummaryInfo"));
+    QCOMPARE(probe::readRL(file, 0x2C), firstPageAddress("AcDb:AppInfo"));
+
+    // Header and classes: sentinels, size, CRC from the size field.
+    for (const char *name : { "AcDb:Header", "AcDb:Classes" }) {
+        const QByteArray section = container.data.value(name);
+        const int size = int(probe::readRL(section, 16));
+        const uint16_t crc
+            = uint16_t(uint8_t(section[20 + size]) | uint8_t(section[21 + size]) << 8);
+        QCOMPARE(dwg::crc16(section.mid(16, 4 + size)), crc);
+    }
+    QCOMPARE(container.data.value("AcDb:Header").mid(0, 16).toHex(),
+             QByteArray("cf7b1f23fdde38a95f7c68b84e6d335f"));
+    QVERIFY(container.data.value("AcDb:Classes").endsWith(QByteArray(8, '\0')));
+    QCOMPARE(container.data.value("AcDb:AuxHeader").size(), 123);
+    QCOMPARE(container.data.value("AcDb:ObjFreeSpace").size(), 53);
+}
+
+void TestDwgWriter::objectsOfNewDrawing()
+{
+    dwg::Drawing drawing = netDrawing();
+    drawing.entities.append(circleAt(1, 2, 3));
+    dwg::Entity polyline;
+    polyline.kind = dwg::EntityKind::Polyline2D;
+    polyline.vertices = { { 0, 0 }, { 1, 1 }, { 2, 0 } };
+    drawing.entities.append(polyline);
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+
+    QSet<uint32_t> handles;
+    uint32_t previous = 0;
+    for (const auto &entry : map) {
+        QVERIFY(entry.first > previous);
+        previous = entry.first;
+        const RecordView record = recordAt(objects, int(entry.second));
+        QVERIFY2(record.crcValid, qPrintable(QString::number(entry.first, 16)));
+        QCOMPARE(record.handle, entry.first);
+        QVERIFY(record.bitSize <= uint32_t(record.data.size()) * 8);
+        handles.insert(entry.first);
+    }
+    // 36 standard objects, 5 table entries of the net, circle, polyline + 3 vertices + SEQEND.
+    QCOMPARE(map.size(), 47);
+    // HANDSEED lies above every handle.
+    const QByteArray aux = container.data.value("AcDb:AuxHeader");
+    QCOMPARE(probe::readRL(aux, 0x4F), previous + 1);
+}
+
+void TestDwgWriter::largeDrawingPages()
+{
+    // Enough entities for several object pages and object-map pages.
+    dwg::Drawing drawing = netDrawing();
+    for (int i = 0; i < 4000; ++i)
+        drawing.entities.append(circleAt(i * 0.5, -i * 0.25, 1.0 + i % 7));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+    for (const probe::SectionInfo &s : container.sections) {
+        if (s.name == "AcDb:AcDbObjects")
+            QVERIFY(s.pages.size() > 1);
+    }
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QCOMPARE(map.size(), 41 + 4000);
+    QVERIFY(container.data.value("AcDb:Handles").size() > 2 * 2032);
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    const RecordView last = recordAt(objects, int(map.last().second));
+    QVERIFY(last.crcValid);
+    QCOMPARE(last.type, int(dwg::TypeCircle));
+}
+
+void TestDwgWriter::netTables()
+{
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(netDrawing()), &container, &error),
+             qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+
+    // Each table record's reader, placed after the common record start.
+    QMap<QByteArray, probe::BitReader> records;
+    for (const auto &entry : map) {
+        const RecordView view = recordAt(objects, int(entry.second));
+        if (view.type != dwg::TypeLayer && view.type != dwg::TypeStyle
+            && view.type != dwg::TypeLineType)
+            continue;
+        probe::BitReader reader(view.data);
+        reader.bs();
+        reader.rl();
+        reader.h();
+        reader.bs(); // EED
+        reader.bl(); // reactors
+        reader.bits(1);
+        const QByteArray name = reader.tv();
+        reader.bits(1);
+        reader.bs();
+        reader.bits(1);
+        records.insert(name.isEmpty() ? QByteArray("(shape file)") : name, reader);
+    }
+    QVERIFY(records.contains("KSCPTY"));
+    probe::BitReader layer = records.value("KSCPTY");
+    QCOMPARE(layer.bs(), 0x3F0);
+    QCOMPARE(layer.bs(), 0);
+    QCOMPARE(layer.bl(), 0xC3000007u);
+
+    QVERIFY(records.contains("CPTYZT"));
+    probe::BitReader style = records.value("CPTYZT");
+    QCOMPARE(style.bits(2), 0u); // not a shape file, not vertical
+    QCOMPARE(style.bd(), 0.0); // fixed height
+    QCOMPARE(style.bd(), 1.0); // width factor
+    style.bd();
+    style.bits(8);
+    QCOMPARE(style.bd(), 0.0); // last height
+    QCOMPARE(style.tv(), QByteArray("SimSun.ttf"));
+    QCOMPARE(style.tv(), QByteArray());
+
+    probe::BitReader shapes = records.value("(shape file)");
+    QCOMPARE(shapes.bits(1), 1u);
+
+    QVERIFY(records.contains("CPTYBP"));
+    probe::BitReader slope = records.value("CPTYBP");
+    slope.tv();
+    QCOMPARE(slope.bd(), 2.0);
+    QCOMPARE(slope.bits(8), 0x41u);
+    QCOMPARE(slope.bits(8), 3u);
+    QCOMPARE(slope.bd(), 1.0);
+    QCOMPARE(slope.bs(), 0);
+    slope.rd();
+    slope.rd();
+    slope.bd();
+    slope.bd();
+    QCOMPARE(slope.bs(), 0);
+    QCOMPARE(slope.bd(), 0.0);
+    QCOMPARE(slope.bs(), 130);
+    QCOMPARE(slope.rd(), 0.0);
+    QCOMPARE(slope.rd(), 0.5);
+    QCOMPARE(slope.bd(), 0.5);
+    QCOMPARE(slope.bd(), 0.0);
+    QCOMPARE(slope.bs(), 4);
+
+    QVERIFY(records.contains("ACAD_ISO02W100"));
+    probe::BitReader zone = records.value("ACAD_ISO02W100");
+    QCOMPARE(zone.tv(), QByteArray("ISO dash __ __ __ __ __ __ __ __ __ __ __ __ __"));
+    QCOMPARE(zone.bd(), 15.0);
+    zone.bits(8);
+    QCOMPARE(zone.bits(8), 2u);
+    QCOMPARE(zone.bd(), 12.0);
+}
+
+void TestDwgWriter::cadDrawingContent()
+{
+    const dwg::Drawing drawing = netDrawing();
+    QCOMPARE(drawing.header.insertionUnits, 4);
+    QCOMPARE(drawing.header.codePage, QStringLiteral("ANSI_936"));
+    QCOMPARE(dwg::codePageIndex(drawing.header.codePage), 39);
+    QCOMPARE(dwg::codePageIndex(QStringLiteral("ansi_1252")), 30);
+    QCOMPARE(dwg::codePageIndex(QStringLiteral("UTF-8")), -1);
+    QCOMPARE(drawing.textStyles.first().fontFile, QStringLiteral("Arial.ttf"));
+    QCOMPARE(drawing.lineTypes.size(), 3); // Continuous, CPTYBP, ACAD_ISO02W100
+    QCOMPARE(drawing.layers.last().name, QStringLiteral("KSCPTY"));
+    QCOMPARE(drawing.layers.last().color, 7);
+
+    // A line type of that name already in the drawing is used as found.
+    dwg::Drawing existing;
+    dwg::LineType zone { QStringLiteral("ACAD_ISO02W100"), QStringLiteral("own"), {} };
+    existing.lineTypes.append(zone);
+    dwg::initCadDrawing(existing);
+    int zones = 0;
+    for (const dwg::LineType &lineType : existing.lineTypes)
+        zones += lineType.name == QLatin1String("ACAD_ISO02W100");
+    QCOMPARE(zones, 1);
+    QCOMPARE(existing.lineType(QStringLiteral("acad_iso02w100"))->description,
+             QStringLiteral("own"));
+
+    // Text goes out in GBK; what GBK lacks becomes a \U+ escape.
+    const dwg::WriteContext context(drawing);
+    QCOMPARE(context.encode(QString::fromUtf8("北 120°∠45°")),
+             QByteArray("\xb1\xb1 120\xa1\xe3\xa1\xcf"
+                        "45\xa1\xe3"));
+    QCOMPARE(context.encode(QString::fromUtf8("a\u0e01b")), QByteArray("a\\U+0E01b"));
+}
+
+// Reads the common entity data of a record; the reader stops at the entity's own fields.
+struct EntityHead
+{
+    unsigned ownerMode = 0;
+    int color = 0;
+    double lineTypeScale = 0;
+    unsigned lineTypeFlags = 0;
+};
+
+EntityHead readEntityHead(probe::BitReader &reader)
+{
+    EntityHead head;
+    reader.bs();
+    reader.rl();
+    reader.h();
+    reader.bs(); // EED
+    reader.bits(1);
+    head.ownerMode = reader.bits(2);
+    reader.bl();
+    reader.bits(1);
+    head.color = reader.bs();
+    head.lineTypeScale = reader.bd();
+    head.lineTypeFlags = reader.bits(2);
+    reader.bits(2);
+    reader.bs();
+    reader.bits(8);
+    return head;
+}
+
+void TestDwgWriter::entitiesReadBack()
+{
+    dwg::Drawing drawing = netDrawing();
+    const QString layer = QLatin1String(dwg::NetLayer);
+    dwg::Entity arc;
+    arc.kind = dwg::EntityKind::Arc;
+    arc.layer = layer;
+    arc.center = { 12.5, -3.25 };
+    arc.radius = 40;
+    arc.startAngle = 0.25;
+    arc.endAngle = 3.5;
+    arc.lineType = QLatin1String(dwg::SlopeLineType);
+    arc.lineTypeScale = 2.0;
+    arc.color = 9;
+    drawing.entities.append(arc);
+    dwg::Entity text;
+    text.kind = dwg::EntityKind::Text;
+    text.layer = layer;
+    text.textStyle = QLatin1String(dwg::NetTextStyle);
+    text.insertion = { -7.5, 52 };
+    text.height = 5;
+    text.text = QString::fromUtf8("节理 J1 & <1>");
+    text.horizontalAlignment = 1;
+    text.verticalAlignment = 3;
+    text.rotation = 0.5;
+    drawing.entities.append(text);
+    dwg::Entity polyline;
+    polyline.kind = dwg::EntityKind::Polyline2D;
+    polyline.layer = layer;
+    polyline.vertices = { { 0, 0 }, { 30, 10 }, { 60, 0 } };
+    polyline.lineType = QLatin1String(dwg::ZoneLineType);
+    polyline.lineTypeScale = 0.25;
+    polyline.color = 150;
+    drawing.entities.append(polyline);
+
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QMap<int, QVector<RecordView>> byType;
+    for (const auto &entry : map) {
+        const RecordView view = recordAt(objects, int(entry.second));
+        byType[view.type].append(view);
+    }
+
+    QCOMPARE(byType.value(dwg::TypeArc).size(), 1);
+    probe::BitReader a(byType.value(dwg::TypeArc).first().data);
+    EntityHead head = readEntityHead(a);
+    QCOMPARE(head.ownerMode, 2u);
+    QCOMPARE(head.color, 9);
+    QCOMPARE(head.lineTypeScale, 2.0);
+    QCOMPARE(head.lineTypeFlags, 3u);
+    QCOMPARE(a.bd(), 12.5);
+    QCOMPARE(a.bd(), -3.25);
+    QCOMPARE(a.bd(), 0.0);
+    QCOMPARE(a.bd(), 40.0);
+    QCOMPARE(a.bits(1), 1u); // no thickness
+    QCOMPARE(a.bits(1), 1u); // default extrusion
+    QCOMPARE(a.bd(), 0.25);
+    QCOMPARE(a.bd(), 3.5);
+    QCOMPARE(a.position(),
+             qint64(byType.value(dwg::TypeArc).first().bitSize)); // handles start here
+    const uint32_t layerHandle = a.h();
+    const uint32_t lineTypeHandle = a.h();
+    QVERIFY(layerHandle != 0x10);
+    QVERIFY(lineTypeHandle > 0x16);
+
+    probe::BitReader t(byType.value(dwg::TypeText).first().data);
+    head = readEntityHead(t);
+    QCOMPARE(head.color, 256);
+    const unsigned flags = t.bits(8);
+    QCOMPARE(flags,
+             0x01u | 0x04 | 0x10 | 0x20); // alignment point, rotation, both alignments stored
+    QCOMPARE(t.rd(), -7.5);
+    QCOMPARE(t.rd(), 52.0);
+    QCOMPARE(t.bits(2), 0u); // alignment point x equals the insertion x
+    QCOMPARE(t.bits(2), 0u);
+    t.bits(2); // extrusion and thickness defaults
+    QCOMPARE(t.rd(), 0.5);
+    QCOMPARE(t.rd(), 5.0);
+    QCOMPARE(t.tv(), QByteArray("\xbd\xda\xc0\xed J1 & <1>")); // GBK
+    QCOMPARE(t.bs(), 1);
+    QCOMPARE(t.bs(), 3);
+    QCOMPARE(t.position(), qint64(byType.value(dwg::TypeText).first().bitSize));
+    QCOMPARE(t.h(), layerHandle);
+
+    probe::BitReader p(byType.value(dwg::TypePolyline2D).first().data);
+    head = readEntityHead(p);
+    QCOMPARE(head.color, 150);
+    QCOMPARE(head.lineTypeScale, 0.25);
+    QCOMPARE(head.lineTypeFlags, 3u);
+    QCOMPARE(p.bs(), 0);
+    QCOMPARE(p.bs(), 0);
+    p.bd();
+    p.bd();
+    p.bits(1);
+    p.bd();
+    p.bits(1);
+    QCOMPARE(p.bl(), 3u);
+    QCOMPARE(p.position(), qint64(byType.value(dwg::TypePolyline2D).first().bitSize));
+    QCOMPARE(p.h(), layerHandle);
+    QVERIFY(p.h() > lineTypeHandle);
+    const uint32_t polylineHandle = byType.value(dwg::TypePolyline2D).first().handle;
+    const QVector<RecordView> vertices = byType.value(dwg::TypeVertex2D);
+    QCOMPARE(vertices.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(p.h(), vertices[i].handle);
+        probe::BitReader v(vertices[i].data);
+        head = readEntityHead(v);
+        QCOMPARE(head.ownerMode, 0u);
+        v.bits(8);
+        QCOMPARE(v.bd(), polyline.vertices[i].x());
+        QCOMPARE(v.bd(), polyline.vertices[i].y());
+        v.bd();
+        v.bd();
+        v.bd();
+        v.bd();
+        v.bd();
+        QCOMPARE(v.position(), qint64(vertices[i].bitSize));
+        QCOMPARE(v.h(), polylineHandle); // owner
+    }
+    QCOMPARE(p.h(), byType.value(dwg::TypeSequenceEnd).first().handle);
+}
+
+void TestDwgWriter::unwritablePath()
+{
+    QTemporaryDir dir;
+    QVERIFY(!dwg::writeDrawing(netDrawing(), dir.path() + QStringLiteral("/missing/net.dwg")));
+    const QString path = dir.path() + QStringLiteral("/net.dwg");
+    QVERIFY(dwg::writeDrawing(netDrawing(), path));
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().startsWith("AC1018"));
+}
+
+QTEST_GUILESS_MAIN(TestDwgWriter)
+#include "tst_dwgwriter.moc"
