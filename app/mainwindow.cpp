@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "app/resulttree.h"
+#include "dialogs/datadialog.h"
 #include "view/mdichild.h"
 
 #include <QCloseEvent>
@@ -89,6 +91,12 @@ void MainWindow::windowActivated(QMdiSubWindow *)
 {
     statusBar()->setEnabled(activeDocument() != nullptr);
     refreshActions();
+    if (MdiChild *child = activeDocument()) {
+        rebuildResultTree(child);
+    } else {
+        ui->treeWidget->clear();
+        ui->widgetSketch->setSketch(60, 30, 300);
+    }
 }
 
 void MainWindow::addDocumentWindow(MdiChild *child)
@@ -148,6 +156,7 @@ void MainWindow::setHemisphere(bool upper)
     data.computeSlopeGeometry();
     data.computePlaneGeometry();
     child->update();
+    rebuildResultTree(child);
     child->setWindowModified(true);
 }
 
@@ -160,6 +169,7 @@ void MainWindow::setRepresentation(bool bigCircle)
     ui->actBigCircle->setChecked(bigCircle);
     ui->actPole->setChecked(!bigCircle);
     child->update();
+    rebuildResultTree(child);
     child->setWindowModified(true);
 }
 
@@ -173,6 +183,7 @@ void MainWindow::on_actAnalyse_triggered(bool checked)
     if (data.analysisOff)
         ui->widgetSketch->setSketch(60, 30, 300);
     data.recalculate();
+    rebuildResultTree(child);
     refreshActions();
     child->update();
 }
@@ -190,4 +201,77 @@ void MainWindow::on_actMark_triggered()
 void MainWindow::on_actDock_triggered()
 {
     ui->dockWidgetResult->setVisible(!ui->dockWidgetResult->isVisible());
+}
+
+void MainWindow::on_actData_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    DataCenter &data = child->document();
+    DataDialog dialog(this);
+    dialog.projectName = data.baseInfo.ProjectName;
+    dialog.slope = data.slope;
+    dialog.planes = data.planes;
+    dialog.includedAngle = data.baseInfo.IncludedAnglePlanar;
+    dialog.frictionAngle = data.baseInfo.FrictionAnglePlanar;
+    dialog.topple = data.baseInfo.Topple;
+    dialog.showData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    data.baseInfo.ProjectName = dialog.projectName;
+    data.slope = dialog.slope;
+    data.planes = dialog.planes;
+    data.baseInfo.IncludedAnglePlanar = dialog.includedAngle;
+    data.baseInfo.FrictionAnglePlanar = dialog.frictionAngle;
+    data.baseInfo.Topple = dialog.topple;
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    rebuildResultTree(child);
+    child->setWindowModified(true);
+    child->update();
+}
+
+void MainWindow::rebuildResultTree(MdiChild *document)
+{
+    ResultTree::fill(ui->treeWidget, document->document());
+}
+
+void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    child->update();
+    DataCenter &data = child->document();
+    StructuralPlane *record = ResultTree::recordForCode(data, ResultTree::rowCode(item, column));
+    if (!record)
+        return;
+    record->highlighted = true;
+    if (!data.analysisOff)
+        ui->widgetSketch->setSketch(record->slopeApparentDip, record->angle, record->apparentDip);
+    child->update();
+}
+
+void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    MdiChild *child = activeDocument();
+    if (!child || !child->document().analysisOff)
+        return;
+    DataCenter &data = child->document();
+    const int code = ResultTree::rowCode(item, column);
+    if (code == 0 || code / 1000 == ResultTree::WedgeRows / 1000)
+        return;
+    if (code == ResultTree::HemisphereRow) {
+        setHemisphere(!data.baseInfo.UpperMode);
+    } else if (code == ResultTree::RepresentationRow) {
+        setRepresentation(!data.baseInfo.BigCircle);
+    } else if (code == ResultTree::TopplingRow) {
+        data.baseInfo.Topple = !data.baseInfo.Topple;
+        rebuildResultTree(child);
+    } else if (ResultTree::editValue(this, data, code)) {
+        rebuildResultTree(child);
+        child->setWindowModified(true);
+    }
+    child->update();
 }

@@ -5,6 +5,7 @@
 class MdiChild;
 class QLabel;
 class QMdiSubWindow;
+class QTreeWidgetItem;
 
 namespace Ui {
 class MainWindow;
@@ -22,6 +23,7 @@ public:
 
     MdiChild *activeDocument() const;
     void refreshActions();
+    void rebuildResultTree(MdiChild *document);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -38,6 +40,9 @@ private slots:
     void on_actAnalyse_triggered(bool checked);
     void on_actMark_triggered();
     void on_actDock_triggered();
+    void on_actData_triggered();
+    void on_treeWidget_itemClicked(QTreeWidgetItem *item, int column);
+    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
 
 private:
     void setHemisphere(bool upper);
