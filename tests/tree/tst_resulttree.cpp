@@ -57,6 +57,18 @@ void activate(QWidget *dialog)
     QTRY_COMPARE(QApplication::activeWindow(), dialog);
 }
 
+// Builds without the projection or the analysis leave records unprojected
+// and unjudged; the checks that need them run once those are built.
+bool geometryBuilt()
+{
+    return DataCenter().slope.calculated;
+}
+
+bool analysisBuilt()
+{
+    return !DataCenter().stateTexts.isEmpty();
+}
+
 // Closes a dialog that a failed check left open, so the test goes on.
 auto rejectWhenLeft(QWidget *dialog)
 {
@@ -92,6 +104,8 @@ private slots:
     void doubleClickDoesNothingInAnalysis();
     void dataCommandByKeyboard();
     void dataCommandCancelled();
+    void twelvePlanes_data();
+    void twelvePlanes();
 
 private:
     QTreeWidget *tree() const
@@ -401,13 +415,14 @@ void TestResultTree::viewerOnlyGivesEmptyTreeAndNeutralSketch()
 void TestResultTree::analysisSwitchRebuildsAndBlanks()
 {
     MdiChild *child = newDocument();
-    child->document().planes = { record(1, 30, 40) };
+    child->document().planes = { record(1, 30, 40), record(2, 200, 50) };
     m_window->rebuildResultTree(child);
     QCOMPARE(row(2000)->text(1), QStringLiteral("30°∠40°"));
 
     action("actAnalyse")->trigger();
-    // Verdict shown; after the analysis is built the code stays a class-1 or 3 code.
     QVERIFY(row(2000)->text(1).startsWith(QStringLiteral("30°∠40°(")));
+    if (analysisBuilt())
+        QCOMPARE(row(3000)->text(0), QStringLiteral("1×2"));
     sketch()->setSketch(35, 40, 32.5);
 
     action("actAnalyse")->trigger();
@@ -483,6 +498,7 @@ void TestResultTree::doubleClickEdits()
         QCOMPARE(data.slope.angle, 35.0);
         // Only the slope is re-projected.
         QVERIFY(data.planes.at(1).calculated);
+        QCOMPARE(data.slope.calculated, geometryBuilt());
         break;
     case 1005:
         QCOMPARE(data.baseInfo.IncludedAnglePlanar, 90.0);
@@ -491,6 +507,7 @@ void TestResultTree::doubleClickEdits()
     default:
         QCOMPARE(data.planes.at(1).direction, 200.0);
         QCOMPARE(data.planes.at(1).angle, 89.9);
+        QCOMPARE(data.planes.at(1).calculated, geometryBuilt());
         QCOMPARE(data.planes.at(0).direction, 10.0);
         break;
     }
@@ -636,8 +653,11 @@ void TestResultTree::dataCommandByKeyboard()
         (QStringList { "结构面", "  1：节理 | 120°∠35°", "  2：节理 | 200.5°∠60°",
                        "  3：节理 | 10°∠80°", "  4：节理 | 300°∠45°", "  5：节理 | 90°∠20°" }));
     QCOMPARE(row(1002)->text(1), QStringLiteral("135°∠55°"));
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
         QCOMPARE(data.planes.at(i).id, i + 1);
+        QCOMPARE(data.planes.at(i).calculated, geometryBuilt());
+    }
+    QCOMPARE(data.slope.calculated, geometryBuilt());
 }
 
 void TestResultTree::dataCommandCancelled()
@@ -652,6 +672,91 @@ void TestResultTree::dataCommandCancelled()
     QVERIFY(answer.answered());
     QCOMPARE(child->document().baseInfo.ProjectName, QStringLiteral("某工程调绘点1"));
     QVERIFY(!child->isWindowModified());
+}
+
+void TestResultTree::twelvePlanes_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("in memory") << false;
+    QTest::newRow("twelve-planes.ovy") << true;
+}
+
+// A document may hold more planes, and values, than the dialogs accept.
+// Everything is listed, and an untouched OK keeps every plane as it was
+// while numbering the planes 1 to 12.
+void TestResultTree::twelvePlanes()
+{
+    QFETCH(bool, fromFile);
+    const QList<StructuralPlane> expected { record(5, 10, 20),
+                                            record(6, 400, 89.95, Bedding, QStringLiteral("F2")),
+                                            record(7, 123.45, 40.04, 7),
+                                            record(8, 200, 45, Fault),
+                                            record(9, 0, 0, Joint, QStringLiteral("层-1|a")),
+                                            record(10, 359.9, 89.9),
+                                            record(11, 45, 30, Bedding),
+                                            record(12, 90, 60, Fault, QStringLiteral("断层")),
+                                            record(13, 135, 15),
+                                            record(14, 180, 75),
+                                            record(15, 225, 50, Bedding),
+                                            record(16, 315, 35, Fault) };
+
+    MdiChild *child = nullptr;
+    if (fromFile) {
+        child = new MdiChild;
+        // A build without file reading reports the failure in a message box.
+        ModalAnswer failure(ModalAnswer::clickButton(QString()));
+        if (!child->openDocument(QStringLiteral(STRELK_TEST_DATA_DIR "/twelve-planes.ovy"))) {
+            delete child;
+            QSKIP("reading document files is not available in this build");
+        }
+        mdiArea()->addSubWindow(child)->show();
+        mdiArea()->setActiveSubWindow(mdiArea()->subWindowList().last());
+        QCOMPARE(m_window->activeDocument(), child);
+    } else {
+        child = newDocument();
+        child->document().planes = expected;
+        m_window->rebuildResultTree(child);
+    }
+    DataCenter &data = child->document();
+    QCOMPARE(data.planes.size(), 12);
+
+    const QStringList lines = treeLines(tree());
+    const int first = lines.indexOf(QStringLiteral("结构面")) + 1;
+    QCOMPARE(
+        lines.mid(first, 3),
+        (QStringList { "  5：节理 | 10°∠20°", "  6：F2 | 400°∠90°", "  7：节理 | 123.5°∠40°" }));
+    QCOMPARE(lines.size() - first, 12);
+
+    ModalAnswer answer([](QWidget *dialog) {
+        auto *table = dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+        QCOMPARE(table->rowCount(), 12);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    action("actData")->trigger();
+    QVERIFY(answer.answered());
+    QCOMPARE(data.planes.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+        const StructuralPlane &kept = data.planes.at(i);
+        QCOMPARE(kept.id, i + 1);
+        QCOMPARE(kept.direction, expected.at(i).direction);
+        QCOMPARE(kept.angle, expected.at(i).angle);
+        QCOMPARE(kept.type, expected.at(i).type);
+        QCOMPARE(kept.notes, expected.at(i).notes);
+    }
+    QCOMPARE(row(2011)->text(0), QStringLiteral("12：断层"));
+    // Out-of-range values stay, unprojected.
+    QVERIFY(!data.planes.at(1).calculated);
+    QCOMPARE(data.planes.at(0).calculated, geometryBuilt());
+
+    // Planes beyond the eighth are editable from the tree too.
+    ModalAnswer edit([](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(QStringLiteral("lineEdit2"))->setText(QStringLiteral("36"));
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    doubleClick(row(2010), 1);
+    QVERIFY(edit.answered());
+    QCOMPARE(data.planes.at(10).angle, 36.0);
+    QCOMPARE(row(2010)->text(1), QStringLiteral("225°∠36°"));
 }
 
 QTEST_MAIN(TestResultTree)
