@@ -53,7 +53,7 @@ DataDialog::DataDialog(QWidget *parent) : QDialog(parent), ui(new Ui::DataDialog
 
     ui->setupUi(this);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    restoreGeometry(parent);
+    restoreRememberedSize(parent);
     setupValidators();
     setupPlaneTable();
     ui->tableWidget->installEventFilter(this);
@@ -64,7 +64,7 @@ DataDialog::~DataDialog()
     delete ui;
 }
 
-void DataDialog::restoreGeometry(QWidget *parent)
+void DataDialog::restoreRememberedSize(QWidget *parent)
 {
     const QRect stored = QSettings().value(QStringLiteral("datadialog")).toRect();
     if (stored.isEmpty() || !parent)

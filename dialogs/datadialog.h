@@ -45,7 +45,7 @@ private slots:
     void on_editSlopeAngle_textChanged(const QString &text);
 
 private:
-    void restoreGeometry(QWidget *parent);
+    void restoreRememberedSize(QWidget *parent);
     void setupValidators();
     void setupPlaneTable();
     void fillPlaneTable();
