@@ -658,6 +658,18 @@ void TestResultTree::dataCommandByKeyboard()
         QCOMPARE(data.planes.at(i).calculated, geometryBuilt());
     }
     QCOMPARE(data.slope.calculated, geometryBuilt());
+
+    // Analyse, then pick a wedge: its section shows in the sketch.
+    action("actAnalyse")->trigger();
+    if (!analysisBuilt())
+        return;
+    QTreeWidgetItem *wedgeRow = row(3000);
+    QVERIFY(wedgeRow);
+    QCOMPARE(wedgeRow->text(0), QStringLiteral("1×2"));
+    const StructuralPlane &wedge = data.wedges.at(0);
+    click(wedgeRow, 1);
+    checkSketch(qAbs(wedge.slopeApparentDip),
+                wedge.slopeApparentDip > 0 ? wedge.angle : -wedge.angle, wedge.apparentDip);
 }
 
 void TestResultTree::dataCommandCancelled()
