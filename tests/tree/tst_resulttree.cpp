@@ -69,6 +69,13 @@ bool analysisBuilt()
     return !DataCenter().stateTexts.isEmpty();
 }
 
+// Fresh settings; an empty start page keeps the web view out of these tests.
+void clearSettings()
+{
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+}
+
 // Closes a dialog that a failed check left open, so the test goes on.
 auto rejectWhenLeft(QWidget *dialog)
 {
@@ -136,8 +143,9 @@ void TestResultTree::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
-    QSettings().clear();
+    clearSettings();
     m_window = new MainWindow;
+    m_window->resize(1511, 932);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
@@ -151,7 +159,7 @@ void TestResultTree::cleanup()
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QTRY_VERIFY(mdiArea()->subWindowList().isEmpty());
-    QSettings().clear();
+    clearSettings();
 }
 
 MdiChild *TestResultTree::newDocument()
@@ -180,8 +188,11 @@ QPoint TestResultTree::cellCentre(QTreeWidgetItem *item, int column) const
     tree()->scrollToItem(item);
     const QRect row = tree()->visualItemRect(item);
     const QHeaderView *header = tree()->header();
-    const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
-    return QPoint(qMax(x, row.left() + 2), row.center().y());
+    // The middle of the part of the cell that is on screen.
+    const int left = qMax(header->sectionViewportPosition(column), row.left());
+    const int right = qMin(header->sectionViewportPosition(column) + header->sectionSize(column),
+                           tree()->viewport()->width());
+    return QPoint((left + right) / 2, row.center().y());
 }
 
 void TestResultTree::doubleClick(QTreeWidgetItem *item, int column)
