@@ -670,13 +670,23 @@ void TestDialogs::twelvePlanesSurviveOk()
     file[3].notes = QStringLiteral("F 2.");
     for (int i = 0; i < file.size(); ++i)
         file[i].id = 20 + i;
-    DataDialog *dialog = openDialog(file);
+    m_dialog.reset(new DataDialog);
+    DataDialog *dialog = m_dialog.get();
+    dialog->slope.direction = 400;
+    dialog->slope.angle = 89.95;
+    dialog->frictionAngle = 95;
+    dialog->planes = file;
+    dialog->showData();
+    dialog->show();
     QTableWidget *t = table(dialog);
     QCOMPARE(t->rowCount(), 12);
     QCOMPARE(t->item(1, 1)->text(), QStringLiteral("400"));
     QCOMPARE(t->item(11, 0)->text(), QStringLiteral("12"));
     clickOk(dialog);
 
+    QCOMPARE(dialog->slope.direction, 400.0);
+    QCOMPARE(dialog->slope.angle, 89.95);
+    QCOMPARE(dialog->frictionAngle, 95.0);
     QCOMPARE(dialog->planes.size(), 12);
     for (int i = 0; i < 12; ++i) {
         const StructuralPlane &kept = dialog->planes.at(i);

@@ -780,6 +780,19 @@ void TestResultTree::twelvePlanes()
     QVERIFY(edit.answered());
     QCOMPARE(data.planes.at(10).angle, 36.0);
     QCOMPARE(row(2010)->text(1), QStringLiteral("225°∠36°"));
+
+    // A value the validators would refuse survives an untouched OK.
+    QStringList shown;
+    ModalAnswer untouched([&shown](QWidget *dialog) {
+        for (const char *name : { "lineEdit1", "lineEdit2" })
+            shown << dialog->findChild<QLineEdit *>(QLatin1String(name))->text();
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    doubleClick(row(2001), 1);
+    QVERIFY(untouched.answered());
+    QCOMPARE(shown, (QStringList { "400", "89.95" }));
+    QCOMPARE(data.planes.at(1).direction, 400.0);
+    QCOMPARE(data.planes.at(1).angle, 89.95);
 }
 
 QTEST_MAIN(TestResultTree)
