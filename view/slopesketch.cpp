@@ -6,7 +6,8 @@
 #include <QPainterPath>
 #include <QtMath>
 
-SlopeSketch::SlopeSketch(QWidget *parent) : QWidget(parent)
+SlopeSketch::SlopeSketch(QWidget *parent)
+    : QWidget(parent)
 {
     QPalette whitePalette = palette();
     whitePalette.setColor(QPalette::Window, Qt::white);
