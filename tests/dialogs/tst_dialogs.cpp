@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QtTest>
 
 namespace {
@@ -82,6 +84,8 @@ private slots:
     void delegateEditors();
     void delegatePaintCentredBoldWhenSelected();
 
+    void formTexts_data();
+    void formTexts();
     void showDataFillsWidgets();
     void tableRowCount_data();
     void tableRowCount();
@@ -353,6 +357,57 @@ void TestDialogs::delegatePaintCentredBoldWhenSelected()
     QCOMPARE(checked, 3);
     t->setStyle(nullptr);
     delete spy;
+}
+
+void TestDialogs::formTexts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("label") << "label"
+                           << "项目名称：";
+    QTest::newRow("groupBox_2") << "groupBox_2"
+                                << "边坡产状";
+    QTest::newRow("label_2") << "label_2"
+                             << "倾向（0-359.9°）";
+    QTest::newRow("label_3") << "label_3"
+                             << "倾角（0-89.9°）";
+    QTest::newRow("groupBox") << "groupBox"
+                              << "滑动稳定性准则";
+    QTest::newRow("label_4") << "label_4"
+                             << "倾向与边坡夹角（1-90°）";
+    QTest::newRow("label_5") << "label_5"
+                             << "滑动面摩擦角（0-89.9°）";
+    QTest::newRow("checkTopple") << "checkTopple"
+                                 << "考虑倾倒破坏稳定性";
+    QTest::newRow("label_6") << "label_6"
+                             << "结构面数据：（仅限8组）";
+    QTest::newRow("pushDefault") << "pushDefault"
+                                 << "建议值";
+    QTest::newRow("textBrowser")
+        << "textBrowser"
+        << "填写说明：\n1、产状倾向数值范围为0-359.9°，倾角数值范围为0-89.9°；\n"
+           "2、滑动破坏准则：倾向与边坡夹角一般是20-40°，建议值30°，当不考虑夹角因素时，填写90°；"
+           "摩擦角一般是20-45°，建议值27°，当不考虑摩擦角影响时，填写0°；\n"
+           "3、倾倒破坏准则：倾向与边坡夹角为20°，综合摩擦角为30°。";
+}
+
+void TestDialogs::formTexts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    DataDialog dialog;
+    QWidget *widget = dialog.findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QString shown;
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        shown = label->text();
+    else if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        shown = button->text();
+    else if (auto *group = qobject_cast<QGroupBox *>(widget))
+        shown = group->title();
+    else if (auto *browser = qobject_cast<QTextBrowser *>(widget))
+        shown = browser->toPlainText();
+    QCOMPARE(shown, text);
 }
 
 void TestDialogs::showDataFillsWidgets()
