@@ -66,6 +66,8 @@ int main(int argc, char **argv)
     }
     for (auto it = types.cbegin(); it != types.cend(); ++it)
         out << "  " << it.key() << " " << it.value() << "\n";
+    for (const QString &p : checkReferences(doc))
+        out << "reference: " << p << "\n";
     if (args.contains(QStringLiteral("header")))
         for (auto it = doc.header.cbegin(); it != doc.header.cend(); ++it)
             out << "$" << it.key() << " = " << show(it.value()) << "\n";

@@ -422,7 +422,7 @@ namespace {
         return true;
     }
 
-    // Header variables of AC1018 in stream order. Type codes: B BS BL BD RC TV H CMC
+    // Header variables of AC1018 in stream order. Type codes: B BS BSs (signed) BL BD RC TV H CMC
     // P3 (3BD), P2 (2RD), T (TIMEBLL as Julian day + fraction), X (unknown, read and kept).
     struct HeaderVar
     {
@@ -488,7 +488,7 @@ namespace {
         { "B", "DIMUPT" },
         { "BS", "DIMATFIT" },
         { "H", "DIMTXSTY DIMLDRBLK DIMBLK DIMBLK1 DIMBLK2" },
-        { "BS", "DIMLWD DIMLWE" },
+        { "BSs", "DIMLWD DIMLWE" },
         { "H",
           "BLOCK_CONTROL_OBJECT LAYER_CONTROL_OBJECT STYLE_CONTROL_OBJECT LTYPE_CONTROL_OBJECT "
           "VIEW_CONTROL_OBJECT UCS_CONTROL_OBJECT VPORT_CONTROL_OBJECT APPID_CONTROL_OBJECT "
@@ -565,6 +565,8 @@ namespace {
                     value = r.bit();
                 else if (type == QLatin1String("BS"))
                     value = int(r.bs());
+                else if (type == QLatin1String("BSs"))
+                    value = int(qint16(r.bs()));
                 else if (type == QLatin1String("BL"))
                     value = r.bl();
                 else if (type == QLatin1String("BD"))
@@ -598,6 +600,8 @@ namespace {
         if (r.overrun)
             return fail(QStringLiteral("AcDb:Header: variables run past the data"));
         doc_.headerTrailingBits = int(r.remaining());
+        if (doc_.headerTrailingBits <= 32)
+            doc_.headerTrailingValue = r.bits(doc_.headerTrailingBits);
         return true;
     }
 

@@ -197,6 +197,7 @@ struct Document
     quint16 headerCrcStored = 0;
     quint16 headerCrcComputed = 0;
     int headerTrailingBits = -1; // bits between the last variable and the end of the data
+    quint32 headerTrailingValue = 0; // those bits, first bit highest
 
     QVector<DwgClass> classes;
     int maxClassNumber = 0;
@@ -221,6 +222,11 @@ struct Document
 
 Document readDocument(const QByteArray &file);
 Document readDocumentFile(const QString &path);
+
+// Cross references a reader relies on: every handle points to an object of the right type,
+// owners and owned lists agree both ways, header handles hit their tables, HANDSEED lies above
+// every handle. Returns one line per violation; empty when the drawing is consistent.
+QStringList checkReferences(const Document &doc);
 
 // Building blocks, exposed for their own tests.
 QByteArray decompressR2004(const QByteArray &stored, int expectedSize, QString *error);

@@ -454,15 +454,13 @@ namespace {
 
     void Decoder::lwpolyline()
     {
+        // Absent fields take their defaults, so callers need not know the flag bits.
         const int flags = BS("flags");
-        if (flags & 4)
-            BD("constantWidth");
-        if (flags & 8)
-            BD("elevation");
-        if (flags & 2)
-            BD("thickness");
-        if (flags & 1)
-            P3("extrusion");
+        o.fields.insert(QStringLiteral("constantWidth"), (flags & 4) ? r.bd() : 0.0);
+        o.fields.insert(QStringLiteral("elevation"), (flags & 8) ? r.bd() : 0.0);
+        o.fields.insert(QStringLiteral("thickness"), (flags & 2) ? r.bd() : 0.0);
+        o.fields.insert(QStringLiteral("extrusion"),
+                        QVariant::fromValue((flags & 1) ? r.p3bd() : Point { 0, 0, 1 }));
         const quint32 points = BL("pointCount");
         const quint32 bulges = (flags & 16) ? r.bl() : 0;
         const quint32 widths = (flags & 32) ? r.bl() : 0;
