@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 namespace dwgcheck {
 
 namespace {
@@ -21,6 +23,10 @@ namespace {
                                    0xA0, 0x83, 0x97, 0x47, 0xB1, 0x92, 0xCC, 0xA0 };
     const uchar kClassesStart[16] = { 0x8D, 0xA1, 0xC4, 0xB8, 0xC4, 0xA9, 0xF8, 0xC5,
                                       0xC0, 0xDC, 0xF4, 0x5F, 0xE7, 0xCF, 0xB6, 0x8A };
+    const uchar kPreviewStart[16] = { 0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
+                                      0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B };
+    const uchar kPreviewEnd[16] = { 0xE0, 0xDA, 0x92, 0xF8, 0x2B, 0xC9, 0xD7, 0xD7,
+                                    0x62, 0xA8, 0x35, 0xC0, 0x62, 0xBB, 0xEF, 0xD4 };
     const uchar kClassesEnd[16] = { 0x72, 0x5E, 0x3B, 0x47, 0x3B, 0x56, 0x07, 0x3A,
                                     0x3F, 0x23, 0x0B, 0xA0, 0x18, 0x30, 0x49, 0x75 };
 
@@ -92,6 +98,8 @@ namespace {
         bool readClasses();
         bool readObjectMap();
         void readObjects();
+        void readSmallSections();
+        void checkAddress(quint32 stored, const QString &section, const char *what);
         const PageMapEntry *page(qint32 number) const;
 
         const QByteArray &file_;
@@ -107,6 +115,7 @@ namespace {
         if (!readHeaderVariables() || !readClasses() || !readObjectMap())
             return false;
         readObjects();
+        readSmallSections();
         return true;
     }
 
@@ -706,6 +715,187 @@ namespace {
             doc_.objectIndex.insert(entry.first, doc_.objects.size());
             doc_.objects << decodeObject(s->data, entry.second, entry.first, doc_, codec_);
         }
+    }
+
+    void Reader::checkAddress(quint32 stored, const QString &section, const char *what)
+    {
+        const Section *s = doc_.section(section);
+        if (!s || s->pages.isEmpty())
+            return;
+        if (stored != s->pages.first().address + 0x20)
+            warn(QStringLiteral("file header %1 address 0x%2, %3 page at 0x%4")
+                     .arg(QLatin1String(what))
+                     .arg(stored, 0, 16)
+                     .arg(section)
+                     .arg(s->pages.first().address, 0, 16));
+    }
+
+    // Julian day and milliseconds as one number of days.
+    double julian(ByteReader &r)
+    {
+        const quint32 day = r.u32();
+        return double(day) + double(r.u32()) / 86400000.0;
+    }
+
+    void Reader::readSmallSections()
+    {
+        checkAddress(doc_.fileHeader.previewAddress, QStringLiteral("AcDb:Preview"), "preview");
+        checkAddress(doc_.fileHeader.summaryInfoAddress, QStringLiteral("AcDb:SummaryInfo"),
+                     "summary info");
+        checkAddress(doc_.fileHeader.appInfoAddress, QStringLiteral("AcDb:AppInfo"), "app info");
+
+        auto parse
+            = [&](const char *name, const std::function<void(ByteReader &, QVariantMap &)> &read) {
+                  const QString sectionName = QLatin1String(name);
+                  const Section *s = doc_.section(sectionName);
+                  if (!s || s->pages.isEmpty())
+                      return;
+                  ByteReader r(s->data);
+                  QVariantMap values;
+                  read(r, values);
+                  if (r.overrun)
+                      warn(QStringLiteral("%1 is shorter than its fields").arg(sectionName));
+                  else if (r.pos != s->data.size())
+                      warn(QStringLiteral("%1: %2 bytes after its fields")
+                               .arg(sectionName)
+                               .arg(s->data.size() - r.pos));
+                  doc_.smallSections.insert(sectionName, values);
+              };
+        auto rsString = [&](ByteReader &r) {
+            QByteArray bytes = r.bytes(r.u16());
+            const int zero = bytes.indexOf('\0');
+            if (zero >= 0)
+                bytes.truncate(zero);
+            return codec_ ? codec_->toUnicode(bytes) : QString::fromLatin1(bytes);
+        };
+        auto rlString = [&](ByteReader &r) {
+            const quint32 length = r.u32();
+            return QString::fromLatin1(r.bytes(length > 0x10000 ? -1 : qint64(length)));
+        };
+        auto utf16String = [&](ByteReader &r) {
+            const QByteArray bytes = r.bytes(qint64(r.u16()) * 2);
+            QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()),
+                                              bytes.size() / 2);
+            const int zero = text.indexOf(QChar(0));
+            return zero >= 0 ? text.left(zero) : text;
+        };
+
+        parse("AcDb:SummaryInfo", [&](ByteReader &r, QVariantMap &v) {
+            for (const char *key : { "title", "subject", "author", "keywords", "comments",
+                                     "lastSavedBy", "revisionNumber", "hyperlinkBase" })
+                v.insert(QLatin1String(key), rsString(r));
+            v.insert(QStringLiteral("editingTime"), julian(r));
+            v.insert(QStringLiteral("created"), julian(r));
+            v.insert(QStringLiteral("updated"), julian(r));
+            const int custom = r.u16();
+            v.insert(QStringLiteral("customPropertyCount"), custom);
+            for (int i = 0; i < custom && !r.overrun; ++i) {
+                rsString(r);
+                rsString(r);
+            }
+            r.u32();
+            r.u32();
+        });
+        parse("AcDb:Preview", [&](ByteReader &r, QVariantMap &v) {
+            v.insert(QStringLiteral("startSentinel"), r.bytes(16) == sentinel(kPreviewStart));
+            const quint32 size = r.u32();
+            const qint64 contentStart = r.pos;
+            const int images = r.u8();
+            v.insert(QStringLiteral("imageCount"), images);
+            QVariantList codes;
+            qint64 end = r.pos + 9 * images;
+            for (int i = 0; i < images && !r.overrun; ++i) {
+                codes << int(r.u8());
+                const quint32 address = r.u32();
+                const quint32 length = r.u32();
+                const Section *self = doc_.section(QStringLiteral("AcDb:Preview"));
+                // Image addresses are file offsets; translate them into the section.
+                const qint64 inSection = qint64(address) - qint64(self->pages.first().address) - 32;
+                end = qMax(end, inSection + qint64(length));
+            }
+            v.insert(QStringLiteral("imageCodes"), codes);
+            v.insert(QStringLiteral("sizeMatches"), contentStart + qint64(size) == end);
+            r.pos = end;
+            v.insert(QStringLiteral("endSentinel"), r.bytes(16) == sentinel(kPreviewEnd));
+        });
+        parse("AcDb:AppInfo", [&](ByteReader &r, QVariantMap &v) {
+            v.insert(QStringLiteral("kind"), r.u32());
+            v.insert(QStringLiteral("name"), utf16String(r));
+            // Each string after the name is preceded by 16 checksum bytes.
+            const quint32 count = r.u32();
+            QStringList strings;
+            for (quint32 i = 0; i < count && i < 64 && !r.overrun; ++i) {
+                r.bytes(16);
+                strings << utf16String(r);
+            }
+            v.insert(QStringLiteral("strings"), strings);
+        });
+        parse("AcDb:FileDepList", [&](ByteReader &r, QVariantMap &v) {
+            QStringList features;
+            const quint32 featureCount = r.u32();
+            for (quint32 i = 0; i < featureCount && !r.overrun; ++i)
+                features << rlString(r);
+            v.insert(QStringLiteral("features"), features);
+            QStringList files;
+            const quint32 fileCount = r.u32();
+            for (quint32 i = 0; i < fileCount && !r.overrun; ++i) {
+                files << rlString(r);
+                rlString(r);
+                rlString(r);
+                rlString(r);
+                r.u32();
+                r.u32();
+                r.u32();
+                r.u16();
+                r.u32();
+            }
+            v.insert(QStringLiteral("files"), files);
+        });
+        parse("AcDb:RevHistory", [&](ByteReader &r, QVariantMap &v) {
+            QVariantList values;
+            for (int i = 0; i < 4; ++i)
+                values << r.u32();
+            v.insert(QStringLiteral("values"), values);
+        });
+        parse("AcDb:ObjFreeSpace", [&](ByteReader &r, QVariantMap &v) {
+            r.u32();
+            v.insert(QStringLiteral("handleCount"), r.u32());
+            v.insert(QStringLiteral("updated"), julian(r));
+            v.insert(QStringLiteral("objectsOffset"), r.u32());
+            const int count = r.u8();
+            QVariantList values;
+            for (int i = 0; i < count && i < 16; ++i)
+                values << qulonglong(r.u64());
+            v.insert(QStringLiteral("values"), values);
+        });
+        parse("AcDb:Template", [&](ByteReader &r, QVariantMap &v) {
+            v.insert(QStringLiteral("description"), rsString(r));
+            v.insert(QStringLiteral("MEASUREMENT"), r.u16());
+        });
+        parse("AcDb:AuxHeader", [&](ByteReader &r, QVariantMap &v) {
+            v.insert(QStringLiteral("magic"), r.bytes(3));
+            v.insert(QStringLiteral("dwgVersion"), r.u16());
+            v.insert(QStringLiteral("maintenance"), r.u16());
+            v.insert(QStringLiteral("saves"), r.u32());
+            r.u32();
+            v.insert(QStringLiteral("savesPart1"), r.u16());
+            v.insert(QStringLiteral("savesPart2"), r.u16());
+            r.u32();
+            QVariantList versions;
+            for (int i = 0; i < 4; ++i)
+                versions << r.u16();
+            v.insert(QStringLiteral("versions"), versions);
+            r.bytes(6 * 2 + 5 * 4);
+            v.insert(QStringLiteral("created"), julian(r));
+            v.insert(QStringLiteral("updated"), julian(r));
+            v.insert(QStringLiteral("handseed"), r.u32());
+            r.u32();
+            r.u16();
+            v.insert(QStringLiteral("savesDifference"), r.u16());
+            r.bytes(3 * 4);
+            v.insert(QStringLiteral("savesAgain"), r.u32());
+            r.bytes(4 * 4);
+        });
     }
 
 } // namespace

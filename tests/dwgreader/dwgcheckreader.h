@@ -208,6 +208,18 @@ struct Document
     int objectMapPages = 0; // non-empty pages
     bool objectMapCrcsOk = false;
 
+    // The small raw sections by name, each a map of field name -> value:
+    // AcDb:SummaryInfo title subject author keywords comments lastSavedBy revisionNumber
+    //   hyperlinkBase editingTime created updated customPropertyCount;
+    // AcDb:Preview startSentinel endSentinel imageCount imageCodes sizeMatches;
+    // AcDb:AppInfo kind name strings (version, comment, ...); AcDb:FileDepList features files;
+    // AcDb:RevHistory values; AcDb:ObjFreeSpace handleCount updated objectsOffset values;
+    // AcDb:Template description MEASUREMENT; AcDb:AuxHeader magic (3 bytes) dwgVersion maintenance
+    // saves
+    //   savesPart1 savesPart2 versions created updated handseed savesDifference savesAgain.
+    // Dates are Julian days with the time as fraction.
+    QHash<QString, QVariantMap> smallSections;
+
     QVector<DwgObject> objects; // in object-map order
     QHash<quint64, int> objectIndex;
 

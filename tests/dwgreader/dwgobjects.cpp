@@ -332,8 +332,8 @@ namespace {
 
     void Decoder::layout()
     {
+        TV("pageSetupName");
         TV("printerConfig");
-        TV("paperSize");
         BS("plotFlags");
         BD("marginLeft");
         BD("marginBottom");
@@ -341,7 +341,7 @@ namespace {
         BD("marginTop");
         BD("paperWidth");
         BD("paperHeight");
-        TV("canonicalMediaName");
+        TV("paperSize");
         o.fields.insert(QStringLiteral("plotOrigin"),
                         QVariant::fromValue(Point { r.bd(), r.bd(), 0 }));
         BS("paperUnits");

@@ -386,6 +386,42 @@ void TestDwgReader::samples()
     QCOMPARE(h.value(QStringLiteral("LTYPE_BYLAYER")).toULongLong(), quint64(0x15));
     QCOMPARE(h.value(QStringLiteral("LTYPE_CONTINUOUS")).toULongLong(), quint64(0x16));
     QCOMPARE(doc.headerHandleCodes.value(QStringLiteral("HANDSEED")), 0);
+
+    // The small sections repeat header values.
+    const QVariantMap aux = doc.smallSections.value(QStringLiteral("AcDb:AuxHeader"));
+    // FF 77 01 in Arc.dwg, FF 88 01 in example_2004.dwg
+    const QByteArray magic = aux.value(QStringLiteral("magic")).toByteArray();
+    QCOMPARE(magic.size(), 3);
+    QCOMPARE(quint8(magic[0]), quint8(0xFF));
+    QCOMPARE(quint8(magic[2]), quint8(0x01));
+    QCOMPARE(aux.value(QStringLiteral("handseed")).toULongLong(),
+             h.value(QStringLiteral("HANDSEED")).toULongLong());
+    QCOMPARE(aux.value(QStringLiteral("created")).toDouble(),
+             h.value(QStringLiteral("TDCREATE")).toDouble());
+    QCOMPARE(aux.value(QStringLiteral("updated")).toDouble(),
+             h.value(QStringLiteral("TDUPDATE")).toDouble());
+    QCOMPARE(aux.value(QStringLiteral("saves")), aux.value(QStringLiteral("savesAgain")));
+    const QVariantMap summary = doc.smallSections.value(QStringLiteral("AcDb:SummaryInfo"));
+    QCOMPARE(summary.value(QStringLiteral("created")).toDouble(),
+             h.value(QStringLiteral("TDCREATE")).toDouble());
+    QCOMPARE(summary.value(QStringLiteral("updated")).toDouble(),
+             h.value(QStringLiteral("TDUPDATE")).toDouble());
+    const QVariantMap preview = doc.smallSections.value(QStringLiteral("AcDb:Preview"));
+    QVERIFY(preview.value(QStringLiteral("startSentinel")).toBool());
+    QVERIFY(preview.value(QStringLiteral("endSentinel")).toBool());
+    QVERIFY(preview.value(QStringLiteral("sizeMatches")).toBool());
+    QCOMPARE(
+        doc.smallSections.value(QStringLiteral("AcDb:RevHistory")).value(QStringLiteral("values")),
+        QVariant(QVariantList({ 0u, 0u, 1u, 0u })));
+    const QVariantMap freeSpace = doc.smallSections.value(QStringLiteral("AcDb:ObjFreeSpace"));
+    QCOMPARE(freeSpace.value(QStringLiteral("updated")).toDouble(),
+             h.value(QStringLiteral("TDUPDATE")).toDouble());
+    QCOMPARE(freeSpace.value(QStringLiteral("values")),
+             QVariant(QVariantList({ 0x32ull, 0x64ull, 0x200ull, 0xFFFFFFFFull })));
+    QCOMPARE(doc.smallSections.value(QStringLiteral("AcDb:AppInfo"))
+                 .value(QStringLiteral("name"))
+                 .toString(),
+             QStringLiteral("AppInfoDataList"));
 }
 
 // The numbers the format notes list for Arc.dwg.
@@ -451,6 +487,28 @@ void TestDwgReader::arcContainerNumbers()
         QCOMPARE(doc.classes[i].dxfName, firstClasses[i]);
         QCOMPARE(doc.classes[i].itemClassId, 0x1F3);
     }
+
+    const QVariantMap summary = doc.smallSections.value(QStringLiteral("AcDb:SummaryInfo"));
+    QCOMPARE(summary.value(QStringLiteral("lastSavedBy")).toString(), QStringLiteral("THEAI"));
+    QCOMPARE(summary.value(QStringLiteral("title")).toString(), QString());
+    QCOMPARE(doc.smallSections.value(QStringLiteral("AcDb:AppInfo"))
+                 .value(QStringLiteral("strings"))
+                 .toStringList()
+                 .value(0),
+             QStringLiteral("19.0.55.0.0"));
+    const QVariantMap dependencies = doc.smallSections.value(QStringLiteral("AcDb:FileDepList"));
+    QCOMPARE(dependencies.value(QStringLiteral("features")).toStringList(),
+             QStringList({ QStringLiteral("Acad:Text"), QStringLiteral("Acad:PlotConfig") }));
+    QCOMPARE(dependencies.value(QStringLiteral("files")).toStringList(),
+             QStringList({ QStringLiteral("arial.ttf") }));
+    const QVariantMap aux = doc.smallSections.value(QStringLiteral("AcDb:AuxHeader"));
+    QCOMPARE(aux.value(QStringLiteral("dwgVersion")).toInt(), 0x1F);
+    QCOMPARE(aux.value(QStringLiteral("saves")).toInt(), 51);
+    QCOMPARE(aux.value(QStringLiteral("magic")).toByteArray(), hex("FF7701"));
+    QCOMPARE(aux.value(QStringLiteral("savesPart1")).toInt(), 36);
+    QCOMPARE(aux.value(QStringLiteral("savesPart2")).toInt(), 11);
+    QCOMPARE(aux.value(QStringLiteral("savesDifference")).toInt(), 43);
+    QCOMPARE(aux.value(QStringLiteral("handseed")).toInt(), 0x261);
 
     QCOMPARE(doc.objectMapPages, 1);
     const QByteArray handles = doc.section(QStringLiteral("AcDb:Handles"))->data;
