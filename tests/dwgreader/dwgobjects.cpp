@@ -651,7 +651,9 @@ namespace {
         case VERTEX_2D: {
             RC("flags");
             P3("point");
-            const double start = BD("startWidth");
+            // A negative start width stands for equal start and end widths.
+            const double start = r.bd();
+            o.fields.insert(QStringLiteral("startWidth"), std::fabs(start));
             o.fields.insert(QStringLiteral("endWidth"), start < 0 ? std::fabs(start) : r.bd());
             BD("bulge");
             BD("tangentDirection");

@@ -8,8 +8,11 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <QTextCodec>
+
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 using namespace dwgcheck;
 
@@ -68,6 +71,214 @@ const DwgObject &decodeStandalone(const QByteArray &record, quint64 handle, DwgO
     return *storage;
 }
 
+// Writes DWG bit codes, so that records of kinds no AutoCAD sample holds can be put together
+// field by field and handed to the reader.
+class BitWriter
+{
+public:
+    QByteArray bytes;
+    qint64 bits = 0;
+
+    void bit(int b)
+    {
+        if (bits % 8 == 0)
+            bytes.append('\0');
+        if (b)
+            bytes[int(bits / 8)] = char(bytes[int(bits / 8)] | (0x80 >> (bits % 8)));
+        ++bits;
+    }
+    void raw(quint64 v, int n)
+    {
+        for (int i = n - 1; i >= 0; --i)
+            bit(int((v >> i) & 1));
+    }
+    void rc(int v) { raw(quint64(v & 0xFF), 8); }
+    void rs(int v)
+    {
+        rc(v);
+        rc(v >> 8);
+    }
+    void rl(quint32 v)
+    {
+        rs(int(v & 0xFFFF));
+        rs(int(v >> 16));
+    }
+    void rd(double d)
+    {
+        quint64 image;
+        std::memcpy(&image, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            rc(int(image >> (8 * i)));
+    }
+    void bb(int v) { raw(quint64(v), 2); }
+    void bs(int v)
+    {
+        v &= 0xFFFF;
+        if (v == 0) {
+            bb(2);
+        } else if (v == 256) {
+            bb(3);
+        } else if (v < 256) {
+            bb(1);
+            rc(v);
+        } else {
+            bb(0);
+            rs(v);
+        }
+    }
+    void bl(quint32 v)
+    {
+        if (v == 0) {
+            bb(2);
+        } else if (v < 256) {
+            bb(1);
+            rc(int(v));
+        } else {
+            bb(0);
+            rl(v);
+        }
+    }
+    void bd(double d)
+    {
+        if (d == 0.0) {
+            bb(2);
+        } else if (d == 1.0) {
+            bb(1);
+        } else {
+            bb(0);
+            rd(d);
+        }
+    }
+    void dd(double v, double def)
+    {
+        if (v == def) {
+            bb(0);
+        } else {
+            bb(3);
+            rd(v);
+        }
+    }
+    void p3(const Point &p)
+    {
+        bd(p.x);
+        bd(p.y);
+        bd(p.z);
+    }
+    void bt(double t)
+    {
+        if (t == 0.0) {
+            bit(1);
+        } else {
+            bit(0);
+            bd(t);
+        }
+    }
+    void be(const Point &p)
+    {
+        if (p.x == 0 && p.y == 0 && p.z == 1) {
+            bit(1);
+        } else {
+            bit(0);
+            p3(p);
+        }
+    }
+    void tv(QByteArray text)
+    {
+        if (text.isEmpty()) {
+            bs(0);
+            return;
+        }
+        text.append('\0');
+        bs(text.size());
+        for (char c : qAsConst(text))
+            rc(c);
+    }
+    void h(int code, quint64 value)
+    {
+        int length = 0;
+        for (quint64 v = value; v; v >>= 8)
+            ++length;
+        rc(code << 4 | length);
+        for (int i = length - 1; i >= 0; --i)
+            rc(int(value >> (8 * i)));
+    }
+};
+
+struct RecordParts
+{
+    int type = 0;
+    quint64 handle = 0;
+    std::function<void(BitWriter &)> data; // after EED and common data
+    std::function<void(BitWriter &)> handles; // after the common handles
+    bool entity = false;
+    int entmode = 2;
+    quint64 owner = 0;
+    quint64 layer = 0;
+    int color = 256;
+    double linetypeScale = 1;
+    quint64 linetype = 0; // handle given: flags 3
+};
+
+// MS size, type, bit size, own handle, no EED, common data, fields, handles, 1-bit padding, CRC.
+QByteArray buildRecord(const RecordParts &parts)
+{
+    BitWriter w;
+    w.bs(parts.type);
+    const qint64 sizeAt = w.bits;
+    w.rl(0);
+    w.h(0, parts.handle);
+    w.bs(0);
+    if (parts.entity) {
+        w.bit(0);
+        w.bb(parts.entmode);
+        w.bl(0);
+        w.bit(1);
+        w.bs(parts.color);
+        w.bd(parts.linetypeScale);
+        w.bb(parts.linetype ? 3 : 0);
+        w.bb(0);
+        w.bs(0);
+        w.rc(0x1D);
+    } else {
+        w.bl(0);
+        w.bit(1);
+    }
+    if (parts.data)
+        parts.data(w);
+    const quint32 bitSize = quint32(w.bits);
+    if (!parts.entity || parts.entmode == 0)
+        w.h(4, parts.owner);
+    if (parts.entity) {
+        w.h(5, parts.layer);
+        if (parts.linetype)
+            w.h(5, parts.linetype);
+    }
+    if (parts.handles)
+        parts.handles(w);
+    while (w.bits % 8)
+        w.bit(1);
+    BitWriter size;
+    size.rl(bitSize);
+    for (int i = 0; i < 32; ++i) {
+        const qint64 at = sizeAt + i;
+        const int b = (quint8(size.bytes[i / 8]) >> (7 - i % 8)) & 1;
+        char &byte = w.bytes.data()[at / 8];
+        byte = char(b ? (byte | (0x80 >> (at % 8))) : (byte & ~(0x80 >> (at % 8))));
+    }
+    QByteArray record;
+    record.append(char(w.bytes.size() & 0xFF)).append(char(w.bytes.size() >> 8));
+    record.append(w.bytes);
+    const quint16 crc = crc16(0xC0C1, record.constData(), record.size());
+    record.append(char(crc & 0xFF)).append(char(crc >> 8));
+    return record;
+}
+
+DwgObject decodeBuilt(const RecordParts &parts, QTextCodec *codec = nullptr)
+{
+    Document empty;
+    return decodeObject(buildRecord(parts), 0, parts.handle, empty, codec);
+}
+
 } // namespace
 
 class TestDwgReader : public QObject
@@ -88,6 +299,10 @@ private slots:
     void damagedStreams_data();
     void damagedStreams();
     void objectRecords();
+    void textRecords_data();
+    void textRecords();
+    void polylineRecords();
+    void tableRecords();
 
     void samples_data();
     void samples();
@@ -255,6 +470,278 @@ void TestDwgReader::objectRecords()
     // A record cut short is reported, not read past its end.
     QVERIFY(!decodeStandalone(arcRecord.left(30), 0x1BD, &storage).decoded);
     QVERIFY(!decodeStandalone(arcRecord.left(30), 0x1BD, &storage).problem.isEmpty());
+}
+
+void TestDwgReader::textRecords_data()
+{
+    QTest::addColumn<int>("dataFlags");
+    QTest::addColumn<double>("rotation");
+    QTest::addColumn<int>("horizontal");
+    QTest::addColumn<int>("vertical");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("left on the baseline")
+        << 0xFF << 0.0 << 0 << 0 << QByteArray("N") << QStringLiteral("N");
+    // An aligned text keeps its alignment point; here it equals the insertion point.
+    QTest::newRow("centred at the top, rotated")
+        << 0x35 << 0.5 << 1 << 3 << QByteArray("30") << QStringLiteral("30");
+    QTest::newRow("right, bottom, GBK")
+        << 0x35 << 0.0 << 2 << 1 << QByteArray("\xD1\xD2\xCA\xAF") << QString::fromUtf8("岩石");
+    QTest::newRow("empty text") << 0xFF << 0.0 << 0 << 0 << QByteArray() << QString();
+}
+
+void TestDwgReader::textRecords()
+{
+    QFETCH(int, dataFlags);
+    QFETCH(double, rotation);
+    QFETCH(int, horizontal);
+    QFETCH(int, vertical);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    const Point at { 12.5, -3.25, 0 };
+    RecordParts parts;
+    parts.type = 1;
+    parts.handle = 0x3A;
+    parts.entity = true;
+    parts.layer = 0x29;
+    parts.data = [&](BitWriter &w) {
+        w.rc(dataFlags);
+        w.rd(at.x);
+        w.rd(at.y);
+        if (!(dataFlags & 0x02)) {
+            w.dd(at.x, at.x);
+            w.dd(at.y, at.y);
+        }
+        w.be({ 0, 0, 1 });
+        w.bt(0);
+        if (!(dataFlags & 0x08))
+            w.rd(rotation);
+        w.rd(2.5);
+        w.tv(bytes);
+        if (!(dataFlags & 0x40))
+            w.bs(horizontal);
+        if (!(dataFlags & 0x80))
+            w.bs(vertical);
+    };
+    parts.handles = [](BitWriter &w) { w.h(5, 0x2A); };
+    const DwgObject o = decodeBuilt(parts, QTextCodec::codecForName("GBK"));
+    QVERIFY2(o.decoded, qPrintable(o.problem));
+    QCOMPARE(o.typeName, QStringLiteral("TEXT"));
+    QCOMPARE(o.point(QStringLiteral("insertion")).x, at.x);
+    QCOMPARE(o.point(QStringLiteral("insertion")).y, at.y);
+    QCOMPARE(o.point(QStringLiteral("alignment")).x, at.x);
+    QCOMPARE(o.point(QStringLiteral("alignment")).y, at.y);
+    QCOMPARE(o.real(QStringLiteral("rotation")), rotation);
+    QCOMPARE(o.real(QStringLiteral("height")), 2.5);
+    QCOMPARE(o.real(QStringLiteral("widthFactor")), 1.0);
+    QCOMPARE(o.text(QStringLiteral("text")), text);
+    QCOMPARE(o.integer(QStringLiteral("horizontalAlignment")), horizontal);
+    QCOMPARE(o.integer(QStringLiteral("verticalAlignment")), vertical);
+    QCOMPARE(o.ref(QStringLiteral("style")), quint64(0x2A));
+    QCOMPARE(o.handleCodes.value(QStringLiteral("style")), 5);
+    QCOMPARE(o.layer, quint64(0x29));
+    QCOMPARE(o.entmode, 2);
+    QCOMPARE(o.color.index, 256);
+}
+
+void TestDwgReader::polylineRecords()
+{
+    RecordParts polyline;
+    polyline.type = 15;
+    polyline.handle = 0x30;
+    polyline.entity = true;
+    polyline.layer = 0x29;
+    polyline.color = 150;
+    polyline.linetypeScale = 0.25;
+    polyline.linetype = 0x2D;
+    polyline.data = [](BitWriter &w) {
+        w.bs(0);
+        w.bs(0);
+        w.bd(0);
+        w.bd(0);
+        w.bt(0);
+        w.bd(0);
+        w.be({ 0, 0, 1 });
+        w.bl(3);
+    };
+    polyline.handles = [](BitWriter &w) {
+        w.h(3, 0x31);
+        w.h(3, 0x32);
+        w.h(3, 0x33);
+        w.h(3, 0x34);
+    };
+    const DwgObject p = decodeBuilt(polyline);
+    QVERIFY2(p.decoded, qPrintable(p.problem));
+    QCOMPARE(p.typeName, QStringLiteral("POLYLINE_2D"));
+    QCOMPARE(p.integer(QStringLiteral("ownedCount")), 3);
+    QCOMPARE(p.refs(QStringLiteral("vertices")), QVector<quint64>({ 0x31, 0x32, 0x33 }));
+    QCOMPARE(p.handleCodes.value(QStringLiteral("vertices")), 3);
+    QCOMPARE(p.ref(QStringLiteral("seqend")), quint64(0x34));
+    QCOMPARE(p.color.index, 150);
+    QCOMPARE(p.linetypeScale, 0.25);
+    QCOMPARE(p.linetypeFlags, 3);
+    QCOMPARE(p.linetype, quint64(0x2D));
+
+    RecordParts vertex;
+    vertex.type = 10;
+    vertex.handle = 0x31;
+    vertex.entity = true;
+    vertex.entmode = 0;
+    vertex.owner = 0x30;
+    vertex.layer = 0x29;
+    double startWidth = -0.5; // negative: the end width equals it and is not stored
+    vertex.data = [&](BitWriter &w) {
+        w.rc(0);
+        w.p3({ 3.5, -1.25, 0 });
+        w.bd(startWidth);
+        if (startWidth >= 0)
+            w.bd(0.75);
+        w.bd(0.0);
+        w.bd(0.0);
+    };
+    DwgObject v = decodeBuilt(vertex);
+    QVERIFY2(v.decoded, qPrintable(v.problem));
+    QCOMPARE(v.typeName, QStringLiteral("VERTEX_2D"));
+    QCOMPARE(v.owner, quint64(0x30));
+    QCOMPARE(v.point(QStringLiteral("point")).x, 3.5);
+    QCOMPARE(v.point(QStringLiteral("point")).y, -1.25);
+    QCOMPARE(v.real(QStringLiteral("startWidth")), 0.5);
+    QCOMPARE(v.real(QStringLiteral("endWidth")), 0.5);
+    startWidth = 0.25;
+    v = decodeBuilt(vertex);
+    QVERIFY2(v.decoded, qPrintable(v.problem));
+    QCOMPARE(v.real(QStringLiteral("startWidth")), 0.25);
+    QCOMPARE(v.real(QStringLiteral("endWidth")), 0.75);
+
+    RecordParts seqend;
+    seqend.type = 6;
+    seqend.handle = 0x34;
+    seqend.entity = true;
+    seqend.entmode = 0;
+    seqend.owner = 0x30;
+    seqend.layer = 0x29;
+    const DwgObject end = decodeBuilt(seqend);
+    QVERIFY2(end.decoded, qPrintable(end.problem));
+    QCOMPARE(end.owner, quint64(0x30));
+}
+
+// Records in the shape the drawing's own tables take: a shape-file style, a line type with an
+// embedded shape, a layer with an ACI colour.
+void TestDwgReader::tableRecords()
+{
+    auto common = [](BitWriter &w, const QByteArray &name) {
+        w.tv(name);
+        w.bit(1);
+        w.bs(0);
+        w.bit(0);
+    };
+    RecordParts style;
+    style.type = 53;
+    style.handle = 0x2B;
+    style.owner = 3;
+    style.data = [&](BitWriter &w) {
+        common(w, "CPTYPX");
+        w.bit(1);
+        w.bit(0);
+        w.bd(0);
+        w.bd(1);
+        w.bd(0);
+        w.rc(0);
+        w.bd(0);
+        w.tv("ltypeshp.shx");
+        w.tv("");
+    };
+    style.handles = [](BitWriter &w) { w.h(5, 0); };
+    const DwgObject s = decodeBuilt(style);
+    QVERIFY2(s.decoded, qPrintable(s.problem));
+    QCOMPARE(s.name, QStringLiteral("CPTYPX"));
+    QCOMPARE(s.integer(QStringLiteral("shapeFile")), 1);
+    QCOMPARE(s.integer(QStringLiteral("vertical")), 0);
+    QCOMPARE(s.text(QStringLiteral("fontFile")), QStringLiteral("ltypeshp.shx"));
+    QCOMPARE(s.text(QStringLiteral("bigFontFile")), QString());
+    QCOMPARE(s.owner, quint64(3));
+
+    RecordParts ltype;
+    ltype.type = 57;
+    ltype.handle = 0x2C;
+    ltype.owner = 5;
+    ltype.data = [&](BitWriter &w) {
+        common(w, "CPTYBP");
+        w.tv("cpty line __|__|__");
+        w.bd(2.0);
+        w.rc('A');
+        w.rc(3);
+        for (int i = 0; i < 3; ++i) {
+            const bool shape = i == 1;
+            w.bd(shape ? 0.0 : 1.0);
+            w.bs(shape ? 130 : 0);
+            w.rd(0.0);
+            w.rd(shape ? 0.5 : 0.0);
+            w.bd(shape ? 0.5 : 1.0);
+            w.bd(0.0);
+            w.bs(shape ? 4 : 0);
+        }
+        for (int i = 0; i < 256; ++i)
+            w.rc(0);
+    };
+    ltype.handles = [](BitWriter &w) {
+        w.h(5, 0);
+        w.h(5, 0);
+        w.h(5, 0x2B);
+        w.h(5, 0);
+    };
+    const DwgObject l = decodeBuilt(ltype);
+    QVERIFY2(l.decoded, qPrintable(l.problem));
+    QCOMPARE(l.name, QStringLiteral("CPTYBP"));
+    QCOMPARE(l.text(QStringLiteral("description")), QStringLiteral("cpty line __|__|__"));
+    QCOMPARE(l.real(QStringLiteral("patternLength")), 2.0);
+    QCOMPARE(l.ltypeElements.size(), 3);
+    const LtypeElement &shape = l.ltypeElements[1];
+    QCOMPARE(shape.length, 0.0);
+    QCOMPARE(shape.shapeNumber, 130);
+    QCOMPARE(shape.style, quint64(0x2B));
+    QCOMPARE(shape.xOffset, 0.0);
+    QCOMPARE(shape.yOffset, 0.5);
+    QCOMPARE(shape.scale, 0.5);
+    QCOMPARE(shape.rotation, 0.0);
+    QCOMPARE(shape.flags, 4);
+    QCOMPARE(l.ltypeElements[0].length, 1.0);
+    QCOMPARE(l.ltypeElements[0].style, quint64(0));
+    QCOMPARE(l.ltypeElements[2].length, 1.0);
+
+    RecordParts layer;
+    layer.type = 51;
+    layer.handle = 0x29;
+    layer.owner = 2;
+    layer.data = [&](BitWriter &w) {
+        common(w, "KSCPTY");
+        w.bs(0x3F0);
+        w.bs(0);
+        w.bl(0xC3000007);
+        w.rc(0);
+    };
+    layer.handles = [](BitWriter &w) {
+        w.h(5, 0);
+        w.h(5, 0xF);
+        w.h(5, 0x16);
+    };
+    const DwgObject y = decodeBuilt(layer);
+    QVERIFY2(y.decoded, qPrintable(y.problem));
+    QCOMPARE(y.name, QStringLiteral("KSCPTY"));
+    QCOMPARE(y.colorField(QStringLiteral("color")).rgb, 0xC3000007u);
+    QCOMPARE(y.ref(QStringLiteral("plotstyle")), quint64(0xF));
+    QCOMPARE(y.ref(QStringLiteral("linetype")), quint64(0x16));
+
+    // One field too many: the data no longer ends at the bit size.
+    RecordParts longer = layer;
+    longer.data = [&](BitWriter &w) {
+        layer.data(w);
+        w.bit(0);
+    };
+    const DwgObject wrong = decodeBuilt(longer);
+    QVERIFY(!wrong.decoded);
+    QVERIFY(wrong.crcOk);
+    QVERIFY(wrong.problem.contains(QStringLiteral("bit size")));
 }
 
 #define REQUIRE_SAMPLES()                                                                          \
