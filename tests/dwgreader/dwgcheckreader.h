@@ -2,6 +2,13 @@
 // It decodes and verifies rather than models: every checksum and CRC is recomputed and
 // compared, every object is decoded field by field and its data must end exactly at the
 // recorded bit size. Nothing here is shipped.
+//
+//   const dwgcheck::Document doc = dwgcheck::readDocumentFile(path);
+//   doc.ok, doc.error, doc.warnings            container and sections
+//   doc.header["INSUNITS"], doc.fileHeader.codePage
+//   doc.tableRecord("LAYER", "KSCPTY")->colorField("color")
+//   doc.objectsOfType("ARC"), o->point("center"), o->real("radius"), o->layer
+//   doc.badCrcObjects(), doc.undecodedObjects(), dwgcheck::checkReferences(doc)
 #pragma once
 
 #include <QByteArray>
@@ -125,6 +132,53 @@ struct FileHeader
     bool fillerMatches = false; // 0xEC..0xFF are stream bytes 236..255
 };
 
+// Keys of DwgObject::fields by type; "| a b" lists handle fields (read from the handle stream,
+// their reference codes in handleCodes). Points are Point, colours Color.
+//   table records: name flag64 xrefIndex xrefDependent | xref
+//   *_CONTROL: count | entries; BLOCK_CONTROL also | modelSpace paperSpace; LTYPE_CONTROL also
+//     | byBlock byLayer; DIMSTYLE_CONTROL also dimstyleCount | dimstyles
+//   BLOCK_HEADER: anonymous hasAttributes isXref isOverlaid xrefLoaded ownedCount basePoint
+//     xrefPath insertCount description previewSize | block entities endblk inserts layout
+//   LAYER: flags color | plotstyle linetype
+//   STYLE: shapeFile vertical fixedHeight widthFactor oblique generation lastHeight fontFile
+//     bigFontFile
+//   LTYPE: description patternLength alignment elementCount stringsArea | styles (one per
+//     element, also in ltypeElements)
+//   VPORT: viewHeight viewWidth viewCenter target direction twist lensLength frontClip backClip
+//     viewMode renderMode lowerLeft upperRight ucsFollow circleZoom fastZoom ucsIcon gridOn
+//     gridSpacing snapOn snapStyle snapIsopair snapAngle snapBase snapSpacing ucsAtOrigin
+//     ucsPerViewport ucsOrigin ucsXAxis ucsYAxis elevation orthoView | namedUcs baseUcs
+//   VIEW: height width center target direction twist lensLength frontClip backClip viewMode
+//     renderMode paperSpace [ucsOrigin ucsXAxis ucsYAxis ucsElevation orthoView | baseUcs namedUcs]
+//   UCS: origin xAxis yAxis elevation orthoView orthoPointCount | baseUcs namedUcs
+//   APPID: unknown;  DIMSTYLE: every DIM* variable by its DXF name, unknown
+//     | DIMTXSTY DIMLDRBLK DIMBLK DIMBLK1 DIMBLK2
+//   DICTIONARY, ACDBDICTIONARYWDFLT: count cloning hardOwner | items (+ default); names and
+//     handles also in itemNames / itemHandles
+//   DICTIONARYVAR: schema value;  PLACEHOLDER, ENDBLK, SEQEND: none;  BLOCK: name
+//   MLINESTYLE: name description flags fillColor startAngle endAngle lineCount lineOffsets
+//   LAYOUT: pageSetupName printerConfig plotFlags marginLeft marginBottom marginRight marginTop
+//     paperWidth paperHeight paperSize plotOrigin paperUnits plotRotation plotType windowMin
+//     windowMax realWorldUnits drawingUnits plotStyleSheet scaleType scaleFactor
+//     paperImageOrigin shadePlotMode shadePlotResolution shadePlotDpi layoutName tabOrder
+//     layoutFlags ucsOrigin limMin limMax insertionBase ucsXAxis ucsYAxis elevation orthoView
+//     extMin extMax viewportCount | plotView blockRecord lastActiveViewport baseUcs namedUcs
+//     viewports
+//   TEXT: dataFlags elevation insertion alignment extrusion thickness oblique rotation height
+//     widthFactor text generation horizontalAlignment verticalAlignment | style
+//     (fields the data flags leave out carry their defaults)
+//   MTEXT: insertion extrusion xAxisDirection rectWidth height attachment drawingDirection
+//     extentsHeight extentsWidth text lineSpacingStyle lineSpacingFactor unknownBit
+//     backgroundFlags [backgroundScale backgroundColor backgroundTransparency] | style
+//   LINE: start end thickness extrusion;  POINT: point thickness extrusion xAxisAngle
+//   ARC: center radius thickness extrusion startAngle endAngle (radians)
+//   CIRCLE: center radius thickness extrusion
+//   LWPOLYLINE: flags constantWidth elevation thickness extrusion pointCount bulges widths;
+//     the points in vertices
+//   POLYLINE_2D: flags curveType startWidth endWidth thickness elevation extrusion ownedCount
+//     | vertices seqend
+//   POLYLINE_3D: curveType flags ownedCount | vertices seqend
+//   VERTEX_2D: flags point startWidth endWidth bulge tangentDirection;  VERTEX_3D: flags point
 struct DwgObject
 {
     quint64 handle = 0;
@@ -192,7 +246,13 @@ struct Document
     QVector<PageMapEntry> pageMap;
     QVector<Section> sections;
 
-    QVariantMap header; // header variables by DXF name without '$'
+    // Header variables by DXF name without '$' (TDCREATE etc. as Julian days); the handles by
+    // BLOCK_CONTROL_OBJECT ... DIMSTYLE_CONTROL_OBJECT, DICTIONARY_NAMED_OBJECTS,
+    // DICTIONARY_ACAD_GROUP, DICTIONARY_ACAD_MLINESTYLE, DICTIONARY_LAYOUTS,
+    // DICTIONARY_PLOTSETTINGS, DICTIONARY_PLOTSTYLES, DICTIONARY_MATERIALS, DICTIONARY_COLORS,
+    // BLOCK_RECORD_PAPER_SPACE, BLOCK_RECORD_MODEL_SPACE, LTYPE_BYLAYER, LTYPE_BYBLOCK,
+    // LTYPE_CONTINUOUS; values without a name as UNKNOWN_*.
+    QVariantMap header;
     QMap<QString, int> headerHandleCodes;
     quint16 headerCrcStored = 0;
     quint16 headerCrcComputed = 0;

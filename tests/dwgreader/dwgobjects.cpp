@@ -671,6 +671,11 @@ namespace {
             want("default");
             return true;
         }
+        // LAYOUT belongs to type 82; a writer that uses its class number is still read.
+        if (o.typeName == QLatin1String("LAYOUT")) {
+            layout();
+            return true;
+        }
         if (o.typeName == QLatin1String("ACDBPLACEHOLDER"))
             return true;
         if (o.typeName == QLatin1String("DICTIONARYVAR")) {
