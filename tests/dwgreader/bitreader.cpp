@@ -216,6 +216,8 @@ QString BitReader::tv()
 {
     QByteArray bytes = tvBytes();
     // AutoCAD counts the terminating zero in the length.
+    if (!bytes.isEmpty() && !bytes.endsWith('\0'))
+        ++unterminatedStrings;
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);

@@ -19,6 +19,7 @@ public:
     qint64 pos = 0; // bit position
     bool overrun = false;
     QTextCodec *codec = nullptr; // for TV strings; Latin-1 when null
+    int unterminatedStrings = 0; // non-empty TV strings whose length leaves out the zero
 
     qint64 limit() const { return limit_; }
     void setLimit(qint64 bits) { limit_ = bits; }

@@ -609,6 +609,7 @@ namespace {
         if (r.overrun)
             return fail(QStringLiteral("AcDb:Header: variables run past the data"));
         doc_.headerTrailingBits = int(r.remaining());
+        doc_.headerUnterminatedStrings = r.unterminatedStrings;
         if (doc_.headerTrailingBits <= 32)
             doc_.headerTrailingValue = r.bits(doc_.headerTrailingBits);
         return true;

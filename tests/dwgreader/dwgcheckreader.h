@@ -195,6 +195,7 @@ struct DwgObject
     bool decoded = false; // known, data ended exactly at bitSize, handles inside the record
     QString problem; // why it was not decoded, empty when it was
     int eedCount = 0;
+    int unterminatedStrings = 0; // non-empty TV strings without their terminating zero
 
     bool entity = false;
     quint64 owner = 0; // objects always; entities only with entmode 0
@@ -256,6 +257,7 @@ struct Document
     QMap<QString, int> headerHandleCodes;
     quint16 headerCrcStored = 0;
     quint16 headerCrcComputed = 0;
+    int headerUnterminatedStrings = 0;
     int headerTrailingBits = -1; // bits between the last variable and the end of the data
     quint32 headerTrailingValue = 0; // those bits, first bit highest
 

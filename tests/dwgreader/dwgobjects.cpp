@@ -924,6 +924,7 @@ DwgObject decodeObject(const QByteArray &objects, quint32 offset, quint64 handle
     }
     decoder.readHandles();
     o.handleStreamEnd = quint32(r.pos);
+    o.unterminatedStrings = r.unterminatedStrings;
     if (r.overrun && o.problem.isEmpty())
         o.problem = QStringLiteral("handle stream runs past the record");
     else if (qint64(size) * 8 - r.pos >= 8 && o.problem.isEmpty())

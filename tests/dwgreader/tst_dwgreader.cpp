@@ -836,6 +836,10 @@ void TestDwgReader::samples()
     for (int i = 1; i < doc.objectMap.size(); ++i)
         QVERIFY(doc.objectMap[i].first > doc.objectMap[i - 1].first);
     QCOMPARE(doc.badCrcObjects(), 0);
+    // Every non-empty string counts its terminating zero.
+    QCOMPARE(doc.headerUnterminatedStrings, 0);
+    for (const DwgObject &o : doc.objects)
+        QCOMPARE(o.unterminatedStrings, 0);
     // Every object of a type the reader knows decodes exactly to its bit size; the others are
     // kept with their type number and size.
     for (const DwgObject &o : doc.objects) {
@@ -1296,6 +1300,20 @@ void TestDwgReader::standardContent()
         = doc.tableRecord(QStringLiteral("DIMSTYLE"), QStringLiteral("Standard"));
     QVERIFY(dimstyle);
     QCOMPARE(dimstyle->ref(QStringLiteral("DIMTXSTY")), quint64(0x11));
+    // The current dimension style repeats the header's DIM variables field by field.
+    QCOMPARE(doc.header.value(QStringLiteral("DIMSTYLE")).toULongLong(), dimstyle->handle);
+    int repeated = 0;
+    for (auto it = dimstyle->fields.cbegin(); it != dimstyle->fields.cend(); ++it) {
+        if (!it.key().startsWith(QLatin1String("DIM")) || !doc.header.contains(it.key()))
+            continue;
+        const QVariant inHeader = doc.header.value(it.key());
+        if (it.value().userType() == qMetaTypeId<Color>())
+            QCOMPARE(inHeader.value<Color>().rgb, it.value().value<Color>().rgb);
+        else
+            QVERIFY2(inHeader == it.value(), qPrintable(it.key()));
+        ++repeated;
+    }
+    QCOMPARE(repeated, 64);
     QVERIFY(doc.tableRecord(QStringLiteral("APPID"), QStringLiteral("ACAD")));
     const DwgObject *active = doc.tableRecord(QStringLiteral("VPORT"), QStringLiteral("*Active"));
     QVERIFY(active);
