@@ -16,6 +16,7 @@ namespace {
     constexpr quint32 kSectionInfoTag = 0x4163003B;
     constexpr quint32 kPageMask = 0x4164536B;
     constexpr int kMaxPageSize = 0x144400; // largest page a section may declare (preview)
+    constexpr quint64 kMaxSectionSize = 0x10000000; // far above any drawing this reader meets
 
     const uchar kHeaderStart[16] = { 0xCF, 0x7B, 0x1F, 0x23, 0xFD, 0xDE, 0x38, 0xA9,
                                      0x5F, 0x7C, 0x68, 0xB8, 0x4E, 0x6D, 0x33, 0x5F };
@@ -319,7 +320,9 @@ namespace {
             if (s.pages.isEmpty())
                 continue;
             if (s.pageSize == 0 || s.pageSize > quint32(kMaxPageSize)
-                || s.size > quint64(s.pages.size()) * s.pageSize)
+                || s.size > quint64(s.pages.size()) * s.pageSize
+                || s.pages.size() > doc_.pageMap.size()
+                || quint64(s.pages.size()) * s.pageSize > kMaxSectionSize)
                 return fail(QStringLiteral("section %1: size %2 does not fit %3 pages of %4")
                                 .arg(s.name)
                                 .arg(s.size)
