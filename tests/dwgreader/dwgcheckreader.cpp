@@ -944,6 +944,17 @@ const DwgObject *Document::tableRecord(const QString &recordType, const QString 
     return nullptr;
 }
 
+QVector<const DwgObject *> Document::modelSpaceEntities() const
+{
+    QVector<const DwgObject *> out;
+    const DwgObject *space
+        = object(header.value(QStringLiteral("BLOCK_RECORD_MODEL_SPACE")).toULongLong());
+    if (space)
+        for (quint64 handle : space->refs(QStringLiteral("entities")))
+            out << object(handle);
+    return out;
+}
+
 int Document::undecodedObjects() const
 {
     int count = 0;

@@ -7,7 +7,7 @@
 //   doc.ok, doc.error, doc.warnings            container and sections
 //   doc.header["INSUNITS"], doc.fileHeader.codePage
 //   doc.tableRecord("LAYER", "KSCPTY")->colorField("color")
-//   doc.objectsOfType("ARC"), o->point("center"), o->real("radius"), o->layer
+//   doc.objectsOfType("ARC"), doc.modelSpaceEntities(), o->point("center"), o->layer
 //   doc.badCrcObjects(), doc.undecodedObjects(), dwgcheck::checkReferences(doc)
 #pragma once
 
@@ -290,6 +290,8 @@ struct Document
     QVector<const DwgObject *> objectsOfType(const QString &typeName) const;
     // Table record of a control object by name ("KSCPTY" in LAYER_CONTROL, ...).
     const DwgObject *tableRecord(const QString &recordType, const QString &name) const;
+    // Entities *Model_Space lists, in drawing order (null for handles without an object).
+    QVector<const DwgObject *> modelSpaceEntities() const;
     int undecodedObjects() const;
     int badCrcObjects() const;
 };

@@ -1343,6 +1343,7 @@ void TestDwgReader::standardContent()
     QCOMPARE(modelSpace->ref(QStringLiteral("block")), quint64(0x20));
     QCOMPARE(modelSpace->ref(QStringLiteral("endblk")), quint64(0x21));
     QCOMPARE(modelSpace->refs(QStringLiteral("entities")), QVector<quint64>({ 0x1BD }));
+    QCOMPARE(doc.modelSpaceEntities(), QVector<const DwgObject *>({ doc.object(0x1BD) }));
     QCOMPARE(modelSpace->handleCodes.value(QStringLiteral("entities")), 3);
     QCOMPARE(doc.object(0x20)->name, QStringLiteral("*Model_Space"));
 
