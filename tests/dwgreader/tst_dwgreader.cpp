@@ -915,7 +915,7 @@ void TestDwgReader::samples()
              QStringLiteral("AppInfoDataList"));
 }
 
-// The numbers the format notes list for Arc.dwg.
+// Arc.dwg, field by field as AutoCAD wrote it.
 void TestDwgReader::arcContainerNumbers()
 {
     REQUIRE_SAMPLES();
