@@ -1,0 +1,225 @@
+#include "dwgcheckreader.h"
+#include "dwgrelay/caddrawing.h"
+#include "dwgrelay/dwgfilewriter.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using dwgcheck::Document;
+using dwgcheck::DwgObject;
+
+// What the writer puts into a file must come back unchanged through the
+// test reader, which was written independently from the format's facts.
+class TestDwgRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyNetDrawingIsClean();
+    void netTablesComeBack();
+    void entitiesComeBack_data();
+    void entitiesComeBack();
+    void manyEntitiesSpanPages();
+
+private:
+    static Document roundTrip(const dwg::Drawing &drawing);
+    static void verifyClean(const Document &document);
+};
+
+Document TestDwgRoundTrip::roundTrip(const dwg::Drawing &drawing)
+{
+    return dwgcheck::readDocument(dwg::encodeDrawing(drawing));
+}
+
+void TestDwgRoundTrip::verifyClean(const Document &document)
+{
+    QVERIFY2(document.ok, qPrintable(document.error));
+    QVERIFY2(document.warnings.isEmpty(), qPrintable(document.warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(document.badCrcObjects(), 0);
+    QCOMPARE(document.undecodedObjects(), 0);
+    const QStringList violations = dwgcheck::checkReferences(document);
+    QVERIFY2(violations.isEmpty(), qPrintable(violations.join(QLatin1Char('\n'))));
+}
+
+static dwg::Drawing netDrawing()
+{
+    dwg::Drawing drawing;
+    dwg::initCadDrawing(drawing);
+    return drawing;
+}
+
+void TestDwgRoundTrip::emptyNetDrawingIsClean()
+{
+    const Document document = roundTrip(netDrawing());
+    verifyClean(document);
+    QCOMPARE(document.fileHeader.version, QByteArray("AC1018"));
+    QCOMPARE(document.fileHeader.codePage, 39); // ANSI_936
+    QCOMPARE(document.header.value(QStringLiteral("INSUNITS")).toInt(), 4);
+    QCOMPARE(document.header.value(QStringLiteral("ANGBASE")).toDouble(), 0.0);
+    QCOMPARE(document.header.value(QStringLiteral("ANGDIR")).toInt(), 0);
+    QCOMPARE(document.header.value(QStringLiteral("WORLDVIEW")).toInt(), 1);
+    QCOMPARE(document.header.value(QStringLiteral("TILEMODE")).toInt(), 1);
+    QVERIFY(document.modelSpaceEntities().isEmpty());
+}
+
+void TestDwgRoundTrip::netTablesComeBack()
+{
+    const Document document = roundTrip(netDrawing());
+    verifyClean(document);
+
+    const DwgObject *layer = document.tableRecord(QStringLiteral("LAYER"), QStringLiteral("KSCPTY"));
+    QVERIFY(layer);
+    // AC1018 tables keep the colour as a true-colour value of method C3
+    // (colour index) with the index in its low byte, as AutoCAD writes it.
+    QCOMPARE(layer->colorField(QStringLiteral("color")).rgb, 0xC3000007u);
+
+    const DwgObject *standard =
+        document.tableRecord(QStringLiteral("STYLE"), QStringLiteral("Standard"));
+    QVERIFY(standard);
+    QCOMPARE(standard->text(QStringLiteral("fontFile")), QStringLiteral("Arial.ttf"));
+    const DwgObject *netStyle = document.tableRecord(QStringLiteral("STYLE"), QStringLiteral("CPTYZT"));
+    QVERIFY(netStyle);
+    QCOMPARE(netStyle->text(QStringLiteral("fontFile")), QStringLiteral("SimSun.ttf"));
+    QCOMPARE(netStyle->text(QStringLiteral("bigFontFile")), QString());
+
+    const DwgObject *slopeType = document.tableRecord(QStringLiteral("LTYPE"), QStringLiteral("CPTYBP"));
+    QVERIFY(slopeType);
+    QCOMPARE(slopeType->ltypeElements.size(), 3);
+    const auto &shape = slopeType->ltypeElements[1];
+    QCOMPARE(shape.shapeNumber, 130);
+    QCOMPARE(shape.scale, 0.5);
+    QCOMPARE(shape.xOffset, 0.0);
+    QCOMPARE(shape.yOffset, 0.5);
+    QVERIFY(shape.flags & 4);
+    // The embedded shape comes from the shape-file style ltypeshp.shx.
+    const DwgObject *shapeFile = document.object(shape.style);
+    QVERIFY(shapeFile);
+    QCOMPARE(shapeFile->typeName, QStringLiteral("STYLE"));
+    QCOMPARE(shapeFile->text(QStringLiteral("fontFile")), QStringLiteral("ltypeshp.shx"));
+    QVERIFY(shapeFile->integer(QStringLiteral("shapeFile")) != 0);
+
+    const DwgObject *zoneType =
+        document.tableRecord(QStringLiteral("LTYPE"), QStringLiteral("ACAD_ISO02W100"));
+    QVERIFY(zoneType);
+    QCOMPARE(zoneType->ltypeElements.size(), 2);
+    QCOMPARE(zoneType->ltypeElements[0].length, 12.0);
+    QCOMPARE(zoneType->ltypeElements[1].length, -3.0);
+}
+
+void TestDwgRoundTrip::entitiesComeBack_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("2D polyline") << int(dwg::EntityKind::Polyline2D);
+    QTest::newRow("text") << int(dwg::EntityKind::Text);
+    QTest::newRow("circle") << int(dwg::EntityKind::Circle);
+    QTest::newRow("arc") << int(dwg::EntityKind::Arc);
+}
+
+void TestDwgRoundTrip::entitiesComeBack()
+{
+    QFETCH(int, kind);
+    dwg::Drawing drawing = netDrawing();
+    dwg::Entity entity;
+    entity.kind = dwg::EntityKind(kind);
+    entity.layer = QStringLiteral("KSCPTY");
+    entity.color = 150;
+    entity.lineType = QStringLiteral("ACAD_ISO02W100");
+    entity.lineTypeScale = 0.25;
+    entity.vertices = {{0, 0}, {10.5, -3}, {20, 7.25}};
+    entity.center = QPointF(-12.5, 40);
+    entity.radius = 18.75;
+    entity.startAngle = 0.5;
+    entity.endAngle = 2.75;
+    entity.insertion = QPointF(3, -4.5);
+    entity.height = 2.5;
+    entity.text = QStringLiteral("3(断层):120°∠45°");
+    entity.textStyle = QStringLiteral("CPTYZT");
+    entity.horizontalAlignment = 1;
+    entity.verticalAlignment = 2;
+    entity.rotation = 0.75;
+    drawing.entities << entity;
+
+    const Document document = roundTrip(drawing);
+    verifyClean(document);
+    const QVector<const DwgObject *> entities = document.modelSpaceEntities();
+    QCOMPARE(entities.size(), 1);
+    const DwgObject *read = entities.first();
+    QVERIFY(read);
+    QCOMPARE(read->layer,
+             document.tableRecord(QStringLiteral("LAYER"), QStringLiteral("KSCPTY"))->handle);
+    QCOMPARE(read->color.index, 150);
+    QCOMPARE(read->linetypeScale, 0.25);
+    QCOMPARE(read->linetypeFlags, 3);
+    QCOMPARE(read->linetype,
+             document.tableRecord(QStringLiteral("LTYPE"), QStringLiteral("ACAD_ISO02W100"))->handle);
+
+    switch (entity.kind) {
+    case dwg::EntityKind::Polyline2D: {
+        QCOMPARE(read->typeName, QStringLiteral("POLYLINE_2D"));
+        const QVector<quint64> vertexHandles = read->refs(QStringLiteral("vertices"));
+        QCOMPARE(vertexHandles.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const DwgObject *vertex = document.object(vertexHandles[i]);
+            QVERIFY(vertex);
+            QCOMPARE(vertex->typeName, QStringLiteral("VERTEX_2D"));
+            QCOMPARE(vertex->point(QStringLiteral("point")).x, entity.vertices[i].x());
+            QCOMPARE(vertex->point(QStringLiteral("point")).y, entity.vertices[i].y());
+        }
+        const DwgObject *seqend = document.object(read->ref(QStringLiteral("seqend")));
+        QVERIFY(seqend);
+        QCOMPARE(seqend->typeName, QStringLiteral("SEQEND"));
+        break;
+    }
+    case dwg::EntityKind::Text:
+        QCOMPARE(read->typeName, QStringLiteral("TEXT"));
+        QCOMPARE(read->text(QStringLiteral("text")), entity.text);
+        QCOMPARE(read->real(QStringLiteral("height")), 2.5);
+        QCOMPARE(read->real(QStringLiteral("rotation")), 0.75);
+        QCOMPARE(read->point(QStringLiteral("insertion")).x, 3.0);
+        QCOMPARE(read->point(QStringLiteral("insertion")).y, -4.5);
+        QCOMPARE(read->point(QStringLiteral("alignment")).x, 3.0);
+        QCOMPARE(read->point(QStringLiteral("alignment")).y, -4.5);
+        QCOMPARE(read->integer(QStringLiteral("horizontalAlignment")), 1);
+        QCOMPARE(read->integer(QStringLiteral("verticalAlignment")), 2);
+        QCOMPARE(read->ref(QStringLiteral("style")),
+                 document.tableRecord(QStringLiteral("STYLE"), QStringLiteral("CPTYZT"))->handle);
+        break;
+    case dwg::EntityKind::Circle:
+        QCOMPARE(read->typeName, QStringLiteral("CIRCLE"));
+        QCOMPARE(read->point(QStringLiteral("center")).x, -12.5);
+        QCOMPARE(read->point(QStringLiteral("center")).y, 40.0);
+        QCOMPARE(read->real(QStringLiteral("radius")), 18.75);
+        break;
+    case dwg::EntityKind::Arc:
+        QCOMPARE(read->typeName, QStringLiteral("ARC"));
+        QCOMPARE(read->point(QStringLiteral("center")).x, -12.5);
+        QCOMPARE(read->real(QStringLiteral("radius")), 18.75);
+        QCOMPARE(read->real(QStringLiteral("startAngle")), 0.5);
+        QCOMPARE(read->real(QStringLiteral("endAngle")), 2.75);
+        break;
+    }
+}
+
+// Sections larger than one page and an object map over several pages.
+void TestDwgRoundTrip::manyEntitiesSpanPages()
+{
+    dwg::Drawing drawing = netDrawing();
+    for (int i = 0; i < 3000; ++i) {
+        dwg::Entity circle;
+        circle.kind = dwg::EntityKind::Circle;
+        circle.layer = QStringLiteral("KSCPTY");
+        circle.center = QPointF(i, -i);
+        circle.radius = 1 + i % 7;
+        drawing.entities << circle;
+    }
+    const Document document = roundTrip(drawing);
+    verifyClean(document);
+    const QVector<const DwgObject *> entities = document.modelSpaceEntities();
+    QCOMPARE(entities.size(), 3000);
+    QCOMPARE(entities[2999]->point(QStringLiteral("center")).x, 2999.0);
+    QCOMPARE(entities[2999]->real(QStringLiteral("radius")), double(1 + 2999 % 7));
+}
+
+QTEST_GUILESS_MAIN(TestDwgRoundTrip)
+#include "tst_dwgroundtrip.moc"
