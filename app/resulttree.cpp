@@ -1,7 +1,7 @@
 #include "app/resulttree.h"
 
 #include "core/datacenter.h"
-#include "dialogs/angletext.h"
+#include "core/angletext.h"
 #include "dialogs/inputdialog.h"
 
 #include <QCoreApplication>

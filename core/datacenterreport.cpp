@@ -1,5 +1,7 @@
 #include "core/datacenter.h"
 
+#include "core/angletext.h"
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QTextStream>
@@ -9,13 +11,6 @@ namespace {
 QString general(double value)
 {
     return QString::number(value, 'g', 6);
-}
-
-// One decimal, then every ".0" of the composed text removed (45.0 -> 45).
-QString oneDecimal(const QString &pattern, double first, double second)
-{
-    return pattern.arg(QString::number(first, 'f', 1), QString::number(second, 'f', 1))
-        .remove(QStringLiteral(".0"));
 }
 
 // Project name and notes come from the document file and may hold anything;
@@ -89,15 +84,15 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
              + QStringLiteral("</h2>"));
     line(2, QStringLiteral("<hr>"));
     line(2, QStringLiteral("<p><b>"));
-    line(2, oneDecimal(tr("边坡产状：%1°∠%2° <br>"), slope.direction, slope.angle));
+    line(2, AngleText::compose(tr("边坡产状：%1°∠%2° <br>"), slope.direction, slope.angle));
     line(2, tr("投影方式：%1 <br>").arg(baseInfo.UpperMode ? tr("上半球投影") : tr("下半球投影")));
     line(2, tr("表示方式：%1 <br>").arg(baseInfo.BigCircle ? tr("大圆法") : tr("极点法")));
     line(2,
-         oneDecimal(tr("滑动判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAnglePlanar,
+         AngleText::compose(tr("滑动判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAnglePlanar,
                     baseInfo.FrictionAnglePlanar));
     if (baseInfo.Topple)
         line(2,
-             oneDecimal(tr("倾倒判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAngleTopple,
+             AngleText::compose(tr("倾倒判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAngleTopple,
                         baseInfo.FrictionAngleTopple));
     else
         line(2, tr("倾倒判据：不判断倾倒破坏 <br>"));
@@ -124,7 +119,7 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
             kind = tr("(节理)");
         line(2,
              QStringLiteral("<li>") + tr("%1、").arg(plane.id) + kind
-                 + oneDecimal(tr("%1°∠%2°："), plane.direction, plane.angle)
+                 + AngleText::compose(tr("%1°∠%2°："), plane.direction, plane.angle)
                  + QStringLiteral(" <br>"));
         line(2, tr("结构面") + verdictText(plane) + QStringLiteral("</li>"));
     }
@@ -136,7 +131,7 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
     for (const StructuralPlane &wedge : qAsConst(wedges)) {
         line(2,
              QStringLiteral("<li>") + tr("%1×%2、").arg(wedge.id / 100).arg(wedge.id % 100)
-                 + oneDecimal(tr("%1°∠%2°："), wedge.direction, wedge.angle)
+                 + AngleText::compose(tr("%1°∠%2°："), wedge.direction, wedge.angle)
                  + QStringLiteral(" <br>"));
         line(2, tr("楔形体") + verdictText(wedge) + QStringLiteral("</li>"));
     }

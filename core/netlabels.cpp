@@ -1,10 +1,14 @@
 #include "core/netlabels.h"
 
+#include "core/angletext.h"
 #include "core/structuralplane.h"
 
 #include <QCoreApplication>
 
 namespace NetLabels {
+
+using AngleText::oneDecimal;
+using AngleText::withoutZeroDecimals;
 
 namespace {
 QString tr(const char *text)
@@ -12,16 +16,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("NetLabels", text);
 }
 } // namespace
-
-QString withoutZeroDecimals(QString text)
-{
-    return text.remove(QStringLiteral(".0"));
-}
-
-QString oneDecimal(double value)
-{
-    return QString::number(value, 'f', 1);
-}
 
 QString kindWord(const StructuralPlane &plane)
 {

@@ -8,8 +8,6 @@ struct StructuralPlane;
 // Angles carry one decimal, then every ".0" of the composed text is removed.
 namespace NetLabels {
 
-QString withoutZeroDecimals(QString text);
-QString oneDecimal(double value);
 QString kindWord(const StructuralPlane &plane);
 
 QString planeNumber(const StructuralPlane &plane);           // "3"

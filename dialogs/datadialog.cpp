@@ -1,7 +1,7 @@
 #include "dialogs/datadialog.h"
 #include "ui_datadialog.h"
 
-#include "dialogs/angletext.h"
+#include "core/angletext.h"
 #include "dialogs/comboboxdelegate.h"
 #include "dialogs/datalimitdelegate.h"
 #include "dialogs/inputpatterns.h"

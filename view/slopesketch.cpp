@@ -1,6 +1,6 @@
 #include "view/slopesketch.h"
 
-#include "dialogs/angletext.h"
+#include "core/angletext.h"
 
 #include <QPainter>
 #include <QPainterPath>
