@@ -10,29 +10,13 @@
 using Stereonet::angleEpsilon;
 using Stereonet::degToRad;
 using Stereonet::radToDeg;
+using Stereonet::acosDeg;
+using Stereonet::atanDeg;
+using Stereonet::cosDeg;
+using Stereonet::sinDeg;
+using Stereonet::tanDeg;
 
 namespace {
-
-double sinDeg(double a)
-{
-    return std::sin(a * degToRad);
-}
-double cosDeg(double a)
-{
-    return std::cos(a * degToRad);
-}
-double tanDeg(double a)
-{
-    return std::tan(a * degToRad);
-}
-double atanDeg(double t)
-{
-    return std::atan(t) * radToDeg;
-}
-double acosDeg(double t)
-{
-    return std::acos(t) * radToDeg;
-}
 
 // Point at `angle` degrees from the zone axis and `radius` from the centre.
 QPointF zonePoint(double radius, double angle)

@@ -11,23 +11,6 @@ namespace {
     // Side lengths closer to degenerate than this make the arc points collinear.
     constexpr double collinearTolerance = 3e-7;
 
-    double sinDeg(double a)
-    {
-        return std::sin(a * degToRad);
-    }
-    double cosDeg(double a)
-    {
-        return std::cos(a * degToRad);
-    }
-    double tanDeg(double a)
-    {
-        return std::tan(a * degToRad);
-    }
-    double atanDeg(double t)
-    {
-        return std::atan(t) * radToDeg;
-    }
-
     QPointF polar(double radius, double mathAngle)
     {
         return QPointF(radius * cosDeg(mathAngle), radius * sinDeg(mathAngle));

@@ -8,6 +8,8 @@ struct StructuralPlane;
 
 // Equal-angle (Wulff) net on the unit primitive circle, x east, y north.
 // Angles are in degrees; a dip direction is an azimuth clockwise from north.
+#include <cmath>
+
 namespace Stereonet {
 
 constexpr double degToRad = 0.017453292519943295;
@@ -15,6 +17,28 @@ constexpr double radToDeg = 57.29577951308232;
 
 // Tolerance of every angle comparison of the analysis, in degrees.
 constexpr double angleEpsilon = 1e-5;
+
+// Trigonometry in degrees.
+inline double sinDeg(double a)
+{
+    return std::sin(a * degToRad);
+}
+inline double cosDeg(double a)
+{
+    return std::cos(a * degToRad);
+}
+inline double tanDeg(double a)
+{
+    return std::tan(a * degToRad);
+}
+inline double atanDeg(double t)
+{
+    return std::atan(t) * radToDeg;
+}
+inline double acosDeg(double t)
+{
+    return std::acos(t) * radToDeg;
+}
 
 // Largest dip the arc fit accepts with margin: at 89.92 degrees the three
 // points of the great circle are collinear within the fit's tolerance.
