@@ -3,15 +3,13 @@
 #include "core/arcgeometry.h"
 
 #include <array>
+#include <cmath>
 
 struct StructuralPlane;
 
 // Equal-angle (Wulff) net on the unit primitive circle, x east, y north.
 // Angles are in degrees; a dip direction is an azimuth clockwise from north.
-#include <cmath>
-
 namespace Stereonet {
-
 constexpr double degToRad = 0.017453292519943295;
 constexpr double radToDeg = 57.29577951308232;
 
