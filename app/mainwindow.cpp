@@ -6,9 +6,11 @@
 #include "app/desktopshortcut.h"
 #include "app/drawingstylebar.h"
 #include "app/recentfiles.h"
+#include "app/resulttree.h"
 #include "app/userprivatefolder.h"
 #include "app/windowsettings.h"
 #include "cad/caddialog.h"
+#include "dialogs/datadialog.h"
 #include "view/mdichild.h"
 #include "viewers/myweb.h"
 #include "viewers/resulttextdialog.h"
@@ -18,9 +20,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -191,6 +193,12 @@ void MainWindow::windowActivated(QMdiSubWindow *)
 {
     statusBar()->setEnabled(activeDocument() != nullptr);
     refreshActions();
+    if (MdiChild *child = activeDocument()) {
+        rebuildResultTree(child);
+    } else {
+        ui->treeWidget->clear();
+        ui->widgetSketch->setSketch(60, 30, 300);
+    }
 }
 
 void MainWindow::createStatusWidgets()
@@ -388,6 +396,7 @@ void MainWindow::setHemisphere(bool upper)
     data.computeSlopeGeometry();
     data.computePlaneGeometry();
     child->update();
+    rebuildResultTree(child);
     child->setWindowModified(true);
 }
 
@@ -400,6 +409,7 @@ void MainWindow::setRepresentation(bool bigCircle)
     ui->actBigCircle->setChecked(bigCircle);
     ui->actPole->setChecked(!bigCircle);
     child->update();
+    rebuildResultTree(child);
     child->setWindowModified(true);
 }
 
@@ -413,6 +423,7 @@ void MainWindow::on_actAnalyse_triggered(bool checked)
     if (data.analysisOff)
         ui->widgetSketch->setSketch(60, 30, 300);
     data.recalculate();
+    rebuildResultTree(child);
     refreshActions();
     child->update();
 }
@@ -436,4 +447,77 @@ void MainWindow::on_actDesklnk_triggered()
 {
     DesktopShortcut::create(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
                             tr("岚石赤平投影"), QCoreApplication::applicationFilePath());
+}
+
+void MainWindow::on_actData_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    DataCenter &data = child->document();
+    DataDialog dialog(this);
+    dialog.projectName = data.baseInfo.ProjectName;
+    dialog.slope = data.slope;
+    dialog.planes = data.planes;
+    dialog.includedAngle = data.baseInfo.IncludedAnglePlanar;
+    dialog.frictionAngle = data.baseInfo.FrictionAnglePlanar;
+    dialog.topple = data.baseInfo.Topple;
+    dialog.showData();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    data.baseInfo.ProjectName = dialog.projectName;
+    data.slope = dialog.slope;
+    data.planes = dialog.planes;
+    data.baseInfo.IncludedAnglePlanar = dialog.includedAngle;
+    data.baseInfo.FrictionAnglePlanar = dialog.frictionAngle;
+    data.baseInfo.Topple = dialog.topple;
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    rebuildResultTree(child);
+    child->setWindowModified(true);
+    child->update();
+}
+
+void MainWindow::rebuildResultTree(MdiChild *document)
+{
+    ResultTree::fill(ui->treeWidget, document->document());
+}
+
+void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    child->update();
+    DataCenter &data = child->document();
+    StructuralPlane *record = ResultTree::recordForCode(data, ResultTree::rowCode(item, column));
+    if (!record)
+        return;
+    record->highlighted = true;
+    if (!data.analysisOff)
+        ui->widgetSketch->setSketch(record->slopeApparentDip, record->angle, record->apparentDip);
+    child->update();
+}
+
+void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
+{
+    MdiChild *child = activeDocument();
+    if (!child || !child->document().analysisOff)
+        return;
+    DataCenter &data = child->document();
+    const int code = ResultTree::rowCode(item, column);
+    if (code == 0 || code / 1000 == ResultTree::WedgeRows / 1000)
+        return;
+    if (code == ResultTree::HemisphereRow) {
+        setHemisphere(!data.baseInfo.UpperMode);
+    } else if (code == ResultTree::RepresentationRow) {
+        setRepresentation(!data.baseInfo.BigCircle);
+    } else if (code == ResultTree::TopplingRow) {
+        data.baseInfo.Topple = !data.baseInfo.Topple;
+        rebuildResultTree(child);
+    } else if (ResultTree::editValue(this, data, code)) {
+        rebuildResultTree(child);
+        child->setWindowModified(true);
+    }
+    child->update();
 }

@@ -5,6 +5,7 @@
 class MdiChild;
 class QLabel;
 class QMdiSubWindow;
+class QTreeWidgetItem;
 
 namespace Ui {
 class MainWindow;
@@ -25,6 +26,7 @@ public:
     bool openDocumentFile(const QString &path);
     bool loadIntoNewWindow(const QString &path);
     void refreshActions();
+    void rebuildResultTree(MdiChild *document);
 
     // The start page address: the "startpage" setting, by default the page
     // shipped with the program. An empty setting opens no start page.
@@ -56,6 +58,9 @@ private slots:
     void on_actMark_triggered();
     void on_actDock_triggered();
     void on_actDesklnk_triggered();
+    void on_actData_triggered();
+    void on_treeWidget_itemClicked(QTreeWidgetItem *item, int column);
+    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
 
 private:
     void setHemisphere(bool upper);

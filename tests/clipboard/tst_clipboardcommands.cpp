@@ -1,8 +1,12 @@
 #include "app/cadclipboardrecord.h"
+#include "app/mainwindow.h"
+#include "common/modalanswer.h"
+#include "view/mdichild.h"
 #include "app/userprivatefolder.h"
 #include "cad/caddialog.h"
 #include "viewers/resulttextdialog.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -40,6 +44,28 @@ private slots:
     void editedOpeningSentenceIsRemembered();
     void privateFolderPrefersRuntimeFolder();
     void privateFolderRefusesForeignOrOpenFolders();
+    void copyToCadThroughWindow_data();
+    void copyToCadThroughWindow();
+    void copyPictureThroughWindow();
+    void cancelledResultTextLeavesClipboard();
+
+private:
+    // A main window with one analysed document; no start page offscreen.
+    struct AnalysedWindow {
+        AnalysedWindow()
+        {
+            window.show();
+            QMetaObject::invokeMethod(&window, "on_actNew_triggered");
+            document = window.activeDocument();
+            document->resize(420, 300);
+            document->setWindowModified(false);
+            window.findChild<QAction *>(QStringLiteral("actAnalyse"))->trigger();
+        }
+        ~AnalysedWindow() { document->setWindowModified(false); }
+        void trigger(const char *name) { window.findChild<QAction *>(QLatin1String(name))->trigger(); }
+        MainWindow window;
+        MdiChild *document = nullptr;
+    };
 };
 
 void TestClipboardCommands::init()
@@ -47,6 +73,8 @@ void TestClipboardCommands::init()
     QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
     QSettings().clear();
+    // No start page: the web engine cannot start offscreen.
+    QSettings().setValue(QStringLiteral("startpage"), QString());
 }
 
 static QString utf16At(const QByteArray &record, int offset, int units)
@@ -335,6 +363,80 @@ void TestClipboardCommands::privateFolderRefusesForeignOrOpenFolders()
 
     qputenv("XDG_RUNTIME_DIR", runtime);
     qputenv("TMPDIR", tmp);
+}
+
+void TestClipboardCommands::copyToCadThroughWindow_data()
+{
+    QTest::addColumn<QString>("radio");
+    QTest::addColumn<int>("formats");
+    QTest::newRow("AutoCAD") << "radioACAD" << 5;
+    QTest::newRow("GstarCAD") << "radioGSCAD" << 1;
+}
+
+void TestClipboardCommands::copyToCadThroughWindow()
+{
+    QFETCH(QString, radio);
+    QFETCH(int, formats);
+    AnalysedWindow analysed;
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    {
+        ModalAnswer answer([radio](QWidget *dialog) {
+            dialog->findChild<QRadioButton *>(radio)->setChecked(true);
+            dialog->findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText("80");
+            dialog->findChild<QSpinBox *>(QStringLiteral("spinCadheigh"))->setValue(4);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        analysed.trigger("actCAD");
+        QVERIFY(answer.answered());
+    }
+    const DataCenter &data = analysed.document->document();
+    QCOMPARE(data.cadRadius, 80);
+    QCOMPARE(data.cadTextHeight, 4);
+
+    const QString path = userPrivateFolder() + QStringLiteral("/Strelk_NYjdsF.dxf");
+    QVERIFY(QFileInfo(path).isFile());
+    const QMimeData *offered = QGuiApplication::clipboard()->mimeData();
+    const QByteArray record = offered->data(QStringLiteral("AutoCAD.r18"));
+    QCOMPARE(record, CadClipboardRecord::build(path));
+    int offeredCount = 0;
+    for (const QString &format : CadClipboardRecord::formatNames(CADDialog::AutoCad))
+        offeredCount += offered->hasFormat(format) ? 1 : 0;
+    QCOMPARE(offeredCount, formats);
+    QVERIFY(analysed.window.isMinimized());
+}
+
+void TestClipboardCommands::copyPictureThroughWindow()
+{
+    AnalysedWindow analysed;
+    const QSize shown = analysed.document->size();
+    ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("OK")));
+    analysed.trigger("actPIC");
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogText(), QStringLiteral("图片已复制，再粘贴到word等其它软件"));
+    const QImage picture = QGuiApplication::clipboard()->image();
+    QCOMPARE(picture.size(), shown);
+    QVERIFY(analysed.window.isMinimized());
+}
+
+void TestClipboardCommands::cancelledResultTextLeavesClipboard()
+{
+    AnalysedWindow analysed;
+    QGuiApplication::clipboard()->setText(QStringLiteral("keep me"));
+    {
+        ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("取消")));
+        analysed.trigger("actTXT");
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("keep me"));
+    QVERIFY(!analysed.window.isMinimized());
+
+    {
+        ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("复制粘帖结果文本")));
+        analysed.trigger("actTXT");
+    }
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(
+        QStringLiteral("    根据赤平投影图中各结构面及其组合分析中可看出：")));
+    QVERIFY(analysed.window.isMinimized());
 }
 
 QTEST_MAIN(TestClipboardCommands)

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTest>
@@ -48,11 +50,16 @@ public:
                 static_cast<QDialog *>(dialog)->reject();
                 return;
             }
-            // The dialog fills its name field again once its folder has
-            // loaded in the background; choose only after that has settled.
-            fileDialog->selectFile(path);
-            QTest::qWait(100);
-            fileDialog->selectFile(path);
+            // The dialog lists a new folder in the background and refills
+            // its name field when that is done: change folder first, let it
+            // settle, then type the name and accept at once.
+            const QFileInfo target(path);
+            fileDialog->setDirectory(target.absolutePath());
+            QTest::qWait(300);
+            if (auto *nameEdit = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                nameEdit->setText(target.fileName());
+            else
+                fileDialog->selectFile(path);
             QMetaObject::invokeMethod(fileDialog, "accept");
         });
     }
