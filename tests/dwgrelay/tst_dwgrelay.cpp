@@ -8,6 +8,7 @@
 #include "dwgrelay/relay/classcad.h"
 #include "dwgwriter/containerprobe.h"
 #include "entitylist.h"
+#include "readback.h"
 #include "view/mdichild.h"
 
 #include <QAction>
@@ -189,6 +190,8 @@ void TestDwgRelay::realDocuments()
     probe::Container container;
     QString error;
     QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+    const QString difference = compareDrawing(path, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     // What the library put into its drawing model before encoding.
     dwg::Drawing drawing;
@@ -385,6 +388,10 @@ void TestDwgRelay::textKeepsEscapesAndChinese()
     probe::Container container;
     QString error;
     QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+    const QVector<ListEntity> expected = readEntityList(QGuiApplication::clipboard()->text());
+    QCOMPARE(expected.value(0).txt, QStringLiteral("J1 & <层理> 120°∠45°"));
+    const QString difference = compareDrawing(path, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 
     dwg::Drawing drawing;
     QVERIFY(ACadLib::ClassCad().ParseXml(QGuiApplication::clipboard()->text(), drawing));
@@ -605,6 +612,12 @@ void TestDwgRelay::programCopiesToZwcad()
         QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(record.constData())), path);
     }
     QTRY_VERIFY(window->isMinimized());
+
+    // The same document's list, made again, is what the file holds.
+    QVERIFY(child->document().copyToDwg(scratch.filePath(QStringLiteral("again.dwg"))));
+    const QString difference
+        = compareDrawing(path, readEntityList(QGuiApplication::clipboard()->text()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     child->setWindowModified(false);
 }
 
