@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -74,6 +75,7 @@ private slots:
     void failureWritesNoFile_data();
     void failureWritesNoFile();
     void noTextOnClipboard();
+    void otherThreadIsRefused();
     void plantedLinkIsReplaced();
     void unwritableFolder();
     void boundedCounts();
@@ -472,6 +474,23 @@ void TestDwgRelay::noTextOnClipboard()
     QVERIFY(!writeDwg(nullptr));
     clipboard->setText(QString::fromLatin1(minimalList));
     QVERIFY(!writeDwg(u""));
+}
+
+// The clipboard belongs to the GUI thread; a call from elsewhere is refused
+// rather than racing it.
+void TestDwgRelay::otherThreadIsRefused()
+{
+    const QString path = scratch.filePath(QStringLiteral("thread.dwg"));
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(minimalList));
+    QVERIFY(callLibrary(path));
+    QVERIFY(QFile::remove(path));
+    bool written = true;
+    QThread *thread = QThread::create([&] { written = callLibrary(path); });
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    delete thread;
+    QVERIFY(!written);
+    QVERIFY(!QFile::exists(path));
 }
 
 // Another user may have planted a link at the fixed name: the link goes,
