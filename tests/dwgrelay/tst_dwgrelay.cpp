@@ -1,0 +1,644 @@
+#include "app/mainwindow.h"
+#include "app/userprivatefolder.h"
+#include "cad/makedwg.h"
+#include "common/modalanswer.h"
+#include "documents.h"
+#include "dwgrelay/caddrawing.h"
+#include "dwgrelay/dwgfilewriter.h"
+#include "dwgrelay/relay/classcad.h"
+#include "dwgwriter/containerprobe.h"
+#include "entitylist.h"
+#include "readback.h"
+#include "view/mdichild.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QImage>
+#include <QLibrary>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using WriteDwg = bool (*)(const char16_t *);
+
+namespace {
+
+const char *const minimalList = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<entities version=\"1.0\">\n"
+                                "<circle><Center x0=\"1\" y0=\"2\"/><Radius>3</Radius>"
+                                "<Property type=\"0\" color=\"256\" scale=\"1\"/></circle>\n"
+                                "</entities>\n";
+
+QString list(const QString &body, const QString &version = QStringLiteral("1.0"))
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<entities version=\"%1\">%2"
+                          "</entities>\n")
+        .arg(version, body);
+}
+
+QString fuzzFolder()
+{
+    return QStringLiteral(STRELK_SOURCE_DIR "/dwgrelay/fuzz");
+}
+
+} // namespace
+
+class TestDwgRelay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void missingLibraryIsTold();
+    void realDocuments_data();
+    void realDocuments();
+    void conversion_data();
+    void conversion();
+    void polylineWithoutProperty();
+    void lineTypesBySelector();
+    void textKeepsEscapesAndChinese();
+    void emptyTxt();
+    void failureWritesNoFile_data();
+    void failureWritesNoFile();
+    void noTextOnClipboard();
+    void otherThreadIsRefused();
+    void plantedLinkIsReplaced();
+    void unwritableFolder();
+    void boundedCounts();
+    void replayFuzzInputs();
+    void programCopiesToZwcad();
+
+private:
+    bool callLibrary(const QString &path);
+    QString libraryBesideTest() const;
+
+    QTemporaryDir scratch;
+    WriteDwg writeDwg = nullptr;
+    MainWindow *window = nullptr;
+};
+
+void TestDwgRelay::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    QVERIFY(scratch.isValid());
+    QVERIFY(QFile::exists(libraryBesideTest()));
+}
+
+void TestDwgRelay::cleanupTestCase()
+{
+    delete window;
+}
+
+QString TestDwgRelay::libraryBesideTest() const
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libDwgRelay.so"));
+}
+
+bool TestDwgRelay::callLibrary(const QString &path)
+{
+    if (!writeDwg) {
+        QLibrary library(QStringLiteral(STRELK_DWGRELAY_LIBRARY));
+        writeDwg = reinterpret_cast<WriteDwg>(library.resolve("writeDwg"));
+        if (!writeDwg)
+            qFatal("cannot load %s", STRELK_DWGRELAY_LIBRARY);
+    }
+    return writeDwg(reinterpret_cast<const char16_t *>(path.utf16()));
+}
+
+// Must run before anything loads the library: with the copy beside the
+// program moved away, the program tells the user and writes nothing.
+void TestDwgRelay::missingLibraryIsTold()
+{
+    const QString hidden = libraryBesideTest() + QStringLiteral(".away");
+    QVERIFY(QFile::rename(libraryBesideTest(), hidden));
+    DataCenter data;
+    fillEightPlanes(data, true, 1);
+    QString failure;
+    const QString path = scratch.filePath(QStringLiteral("missing.dwg"));
+    const bool written = data.copyToDwg(path, &failure);
+    QVERIFY(QFile::rename(hidden, libraryBesideTest()));
+    QVERIFY(!written);
+    QCOMPARE(failure, QStringLiteral("无法找到DwgRelay.dll文件"));
+    QVERIFY(!QFile::exists(path));
+    // The entity list stays on the clipboard.
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("<?xml")));
+}
+
+void TestDwgRelay::realDocuments_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("bigCircle");
+    QTest::addColumn<int>("showMark");
+    QTest::newRow("empty, great circles") << 0 << true << 2;
+    QTest::newRow("empty, poles") << 0 << false << 0;
+    for (int mark = 0; mark <= 3; ++mark) {
+        QTest::addRow("8 planes, great circles, labels %d", mark) << 8 << true << mark;
+        QTest::addRow("8 planes, poles, labels %d", mark) << 8 << false << mark;
+    }
+}
+
+// The document's own entity list through the real library: the file is a
+// sound AC1018 container and holds the same entities, in the same order,
+// with the list's layer, colours, line types, scales, style and values.
+void TestDwgRelay::realDocuments()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, bigCircle);
+    QFETCH(int, showMark);
+    DataCenter data;
+    if (planes)
+        fillEightPlanes(data, bigCircle, showMark);
+    else
+        fillEmpty(data, bigCircle, showMark);
+    if (!data.slope.calculated)
+        QSKIP("needs the stereonet geometry of the core");
+
+    const QString path = scratch.filePath(QStringLiteral("net.dwg"));
+    QString failure;
+    QVERIFY2(data.copyToDwg(path, &failure), qPrintable(failure));
+    const QString text = QGuiApplication::clipboard()->text();
+    const QVector<ListEntity> expected = readEntityList(text);
+    QVERIFY(expected.size() >= 53);
+    if (!qEnvironmentVariableIsEmpty("STRELK_DUMP_ENTITY_LISTS")) {
+        QFile dump(QDir(qEnvironmentVariable("STRELK_DUMP_ENTITY_LISTS"))
+                       .filePath(QStringLiteral("%1-%2-%3.xml")
+                                     .arg(planes)
+                                     .arg(bigCircle ? "circles" : "poles")
+                                     .arg(showMark)));
+        QVERIFY(dump.open(QIODevice::WriteOnly));
+        dump.write(text.toUtf8());
+    }
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+    const QString difference = compareDrawing(path, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    // What the library put into its drawing model before encoding.
+    dwg::Drawing drawing;
+    const ACadLib::ClassCad cad;
+    cad.InitCaddoc(drawing);
+    QVERIFY(cad.ParseXml(text, drawing));
+    const QVector<dwg::Entity> &got = drawing.entities;
+    QCOMPARE(got.size(), expected.size());
+    for (int i = 0; i < got.size(); ++i) {
+        const ListEntity &e = expected[i];
+        const dwg::Entity &g = got[i];
+        QCOMPARE(g.layer, QStringLiteral("KSCPTY"));
+        if (e.element == QLatin1String("text")) {
+            QCOMPARE(int(g.kind), int(dwg::EntityKind::Text));
+            QCOMPARE(g.textStyle, QStringLiteral("CPTYZT"));
+            QCOMPARE(g.color, 256);
+            QCOMPARE(g.insertion, e.points.value(0));
+            QCOMPARE(g.text, e.txt);
+            QCOMPARE(g.height, e.height);
+            QCOMPARE(g.horizontalAlignment, e.h);
+            QCOMPARE(g.verticalAlignment, e.v);
+            QCOMPARE(g.rotation, e.rotate);
+            continue;
+        }
+        QCOMPARE(g.color, e.colour);
+        QCOMPARE(g.lineTypeScale, e.scale);
+        if (e.element == QLatin1String("line") || e.element == QLatin1String("polyline")) {
+            QCOMPARE(int(g.kind), int(dwg::EntityKind::Polyline2D));
+            QCOMPARE(g.vertices, e.points);
+            QCOMPARE(g.lineType, e.type == 6 ? QStringLiteral("ACAD_ISO02W100") : QString());
+        } else if (e.element == QLatin1String("circle")) {
+            QCOMPARE(int(g.kind), int(dwg::EntityKind::Circle));
+            QCOMPARE(g.center, e.center);
+            QCOMPARE(g.radius, e.radius);
+            QCOMPARE(g.lineType, e.type == 6 ? QStringLiteral("ACAD_ISO02W100") : QString());
+        } else {
+            QCOMPARE(e.element, QStringLiteral("arc"));
+            QCOMPARE(int(g.kind), int(dwg::EntityKind::Arc));
+            QCOMPARE(g.center, e.center);
+            QCOMPARE(g.radius, e.radius);
+            QCOMPARE(g.startAngle, e.a1);
+            QCOMPARE(g.endAngle, e.a2);
+            QCOMPARE(g.lineType, e.type == 1 ? QStringLiteral("CPTYBP") : QString());
+        }
+    }
+    // The slope arc follows the 52 frame elements and takes the slope line type.
+    QCOMPARE(got[52].lineType, QStringLiteral("CPTYBP"));
+}
+
+void TestDwgRelay::conversion_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("converts");
+    QTest::addColumn<int>("entities");
+
+    const QString circle
+        = QStringLiteral("<circle><Center x0=\"1\" y0=\"2\"/><Radius>3</Radius>"
+                         "<Property type=\"0\" color=\"256\" scale=\"1\"/></circle>");
+    QTest::newRow("version 1.01") << list(circle, "1.01") << true << 1;
+    QTest::newRow("version 1.02") << list(circle, "1.02") << false << 0;
+    QTest::newRow("version missing")
+        << QStringLiteral("<entities>%1</entities>").arg(circle) << false << 0;
+    QTest::newRow("version not a number") << list(circle, "one") << false << 0;
+    QTest::newRow("version NaN") << list(circle, "nan") << false << 0;
+    QTest::newRow("empty root") << list(QString()) << false << 0;
+    QTest::newRow("root of whitespace") << list("\n  \n") << false << 0;
+    QTest::newRow("self-closing root")
+        << QStringLiteral("<entities version=\"1.0\"/>") << false << 0;
+    QTest::newRow("only a comment") << list("<!-- nothing -->") << true << 0;
+    QTest::newRow("ellipse skipped")
+        << list(circle + "<ellipse><Center x0=\"0\" y0=\"0\"/></ellipse>" + circle) << true << 2;
+    QTest::newRow("unknown child skipped")
+        << list("<circle><Center x0=\"1\" y0=\"2\"/><Note>x</Note><Radius>3</Radius>"
+                "<Property type=\"0\" color=\"7\" scale=\"1\"/></circle>")
+        << true << 1;
+    QTest::newRow("not well formed") << list(circle).chopped(3) << false << 0;
+    QTest::newRow("text after the root") << list(circle) + "<extra/>" << false << 0;
+    QTest::newRow("not XML") << QStringLiteral("AutoCAD.r18") << false << 0;
+    QTest::newRow("empty") << QString() << false << 0;
+    QTest::newRow("circle without Radius")
+        << list("<circle><Center x0=\"1\" y0=\"2\"/>"
+                "<Property type=\"0\" color=\"256\" scale=\"1\"/></circle>")
+        << false << 0;
+    QTest::newRow("circle without Property")
+        << list("<circle><Center x0=\"1\" y0=\"2\"/><Radius>3</Radius></circle>") << false << 0;
+    QTest::newRow("arc without Angle")
+        << list("<arc><Center x0=\"1\" y0=\"2\"/><Radius>3</Radius>"
+                "<Property type=\"1\" color=\"256\" scale=\"1\"/></arc>")
+        << false << 0;
+    QTest::newRow("Point without y")
+        << list("<line><Point x=\"0\" y=\"0\"/><Point x=\"1\"/></line>") << false << 0;
+    QTest::newRow("x not a number")
+        << list("<line><Point x=\"0\" y=\"0\"/><Point x=\"1,5\" y=\"2\"/></line>") << false << 0;
+    QTest::newRow("radius infinite")
+        << list("<circle><Center x0=\"1\" y0=\"2\"/><Radius>1e999</Radius>"
+                "<Property type=\"0\" color=\"256\" scale=\"1\"/></circle>")
+        << false << 0;
+    QTest::newRow("radius negative")
+        << list("<circle><Center x0=\"1\" y0=\"2\"/><Radius>-3</Radius>"
+                "<Property type=\"0\" color=\"256\" scale=\"1\"/></circle>")
+        << false << 0;
+    QTest::newRow("colour beyond by layer")
+        << list("<line><Point x=\"0\" y=\"0\"/><Property type=\"0\" color=\"300\" "
+                "scale=\"1\"/></line>")
+        << false << 0;
+    QTest::newRow("colour not an integer")
+        << list("<line><Point x=\"0\" y=\"0\"/><Property type=\"0\" color=\"1.5\" "
+                "scale=\"1\"/></line>")
+        << false << 0;
+    QTest::newRow("scale zero") << list(
+        "<line><Point x=\"0\" y=\"0\"/><Property type=\"0\" color=\"1\" "
+        "scale=\"0\"/></line>") << false
+                                << 0;
+    QTest::newRow("text without Align")
+        << list("<text><Point x=\"0\" y=\"0\"/><Txt>a</Txt><Height>2</Height></text>") << false
+        << 0;
+    QTest::newRow("text alignment out of range")
+        << list("<text><Point x=\"0\" y=\"0\"/><Txt>a</Txt><Height>2</Height>"
+                "<Align H=\"6\" V=\"1\" rotate=\"0\"/></text>")
+        << false << 0;
+    QTest::newRow("line without points")
+        << list("<line><Property type=\"0\" color=\"1\" scale=\"1\"/></line>") << true << 1;
+}
+
+void TestDwgRelay::conversion()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, converts);
+    QFETCH(int, entities);
+    dwg::Drawing drawing;
+    const ACadLib::ClassCad cad;
+    cad.InitCaddoc(drawing);
+    QCOMPARE(cad.ParseXml(text, drawing), converts);
+    if (converts) {
+        QCOMPARE(drawing.entities.size(), entities);
+        // Whatever converts must encode to a sound file.
+        probe::Container container;
+        QString error;
+        QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+                 qPrintable(error));
+    }
+}
+
+void TestDwgRelay::polylineWithoutProperty()
+{
+    dwg::Drawing drawing;
+    QVERIFY(ACadLib::ClassCad().ParseXml(
+        list("<polyline><Point x=\"1\" y=\"2\"/><Point x=\"3\" y=\"4.5\"/>"
+             "<Point x=\"-1e-05\" y=\"0\"/></polyline>"),
+        drawing));
+    QCOMPARE(drawing.entities.size(), 1);
+    const dwg::Entity &p = drawing.entities[0];
+    QCOMPARE(int(p.kind), int(dwg::EntityKind::Polyline2D));
+    QCOMPARE(p.vertices, (QVector<QPointF> { { 1, 2 }, { 3, 4.5 }, { -1e-05, 0 } }));
+    QCOMPARE(p.color, 256);
+    QCOMPARE(p.lineTypeScale, 1.0);
+    QVERIFY(p.lineType.isEmpty());
+    QCOMPARE(p.layer, QStringLiteral("KSCPTY"));
+}
+
+// Type 6 dashes lines, polylines and circles; only an arc takes the slope
+// line type for type 1, and an arc ignores 6.
+void TestDwgRelay::lineTypesBySelector()
+{
+    const QString property = QStringLiteral("<Property type=\"%1\" color=\"150\" scale=\"0.25\"/>");
+    QString body;
+    for (int type : { 1, 6 }) {
+        const QString p = property.arg(type);
+        body += "<line><Point x=\"0\" y=\"0\"/><Point x=\"1\" y=\"1\"/>" + p + "</line>";
+        body += "<circle><Center x0=\"0\" y0=\"0\"/><Radius>2</Radius>" + p + "</circle>";
+        body += "<arc><Center x0=\"0\" y0=\"0\"/><Radius>2</Radius><Angle a1=\"0\" a2=\"1.5\"/>" + p
+            + "</arc>";
+    }
+    dwg::Drawing drawing;
+    QVERIFY(ACadLib::ClassCad().ParseXml(list(body), drawing));
+    QStringList lineTypes;
+    for (const dwg::Entity &e : drawing.entities) {
+        lineTypes << e.lineType;
+        QCOMPARE(e.color, 150);
+        QCOMPARE(e.lineTypeScale, 0.25);
+    }
+    QCOMPARE(lineTypes, (QStringList { "", "", "CPTYBP", "ACAD_ISO02W100", "ACAD_ISO02W100", "" }));
+}
+
+void TestDwgRelay::textKeepsEscapesAndChinese()
+{
+    const QString path = scratch.filePath(QStringLiteral("text.dwg"));
+    QGuiApplication::clipboard()->setText(
+        list("<text><Point x=\"5\" y=\"-2.5\"/><Txt>J1 &amp; &lt;层理&gt; 120°∠45°</Txt>"
+             "<Height>2</Height><Align H=\"1\" V=\"2\" rotate=\"1.5708\"/></text>"));
+    QVERIFY(callLibrary(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+    const QVector<ListEntity> expected = readEntityList(QGuiApplication::clipboard()->text());
+    QCOMPARE(expected.value(0).txt, QStringLiteral("J1 & <层理> 120°∠45°"));
+    const QString difference = compareDrawing(path, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+
+    dwg::Drawing drawing;
+    QVERIFY(ACadLib::ClassCad().ParseXml(QGuiApplication::clipboard()->text(), drawing));
+    const dwg::Entity &t = drawing.entities.value(0);
+    QCOMPARE(t.text, QStringLiteral("J1 & <层理> 120°∠45°"));
+    QCOMPARE(t.insertion, QPointF(5, -2.5));
+    QCOMPARE(t.horizontalAlignment, 1);
+    QCOMPARE(t.verticalAlignment, 2);
+    QCOMPARE(t.rotation, 1.5708);
+    QCOMPARE(t.height, 2.0);
+    QCOMPARE(t.textStyle, QStringLiteral("CPTYZT"));
+    QCOMPARE(t.color, 256);
+}
+
+void TestDwgRelay::emptyTxt()
+{
+    dwg::Drawing drawing;
+    QVERIFY(
+        ACadLib::ClassCad().ParseXml(list("<text><Point x=\"0\" y=\"0\"/><Txt/><Height>1</Height>"
+                                          "<Align H=\"0\" V=\"1\" rotate=\"0\"/></text>"),
+                                     drawing));
+    QCOMPARE(drawing.entities.size(), 1);
+    QCOMPARE(int(drawing.entities[0].kind), int(dwg::EntityKind::Text));
+    QVERIFY(drawing.entities[0].text.isEmpty());
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+}
+
+void TestDwgRelay::failureWritesNoFile_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("version 1.02") << list(QString::fromLatin1(minimalList).section('\n', 2, 2),
+                                          "1.02");
+    QTest::newRow("empty root") << list(QString());
+    // The bad element comes last: everything before it converted already.
+    QTest::newRow("bad last element") << list(QString::fromLatin1(minimalList).section('\n', 2, 2)
+                                              + "<line><Point x=\"a\" y=\"0\"/></line>");
+    QTest::newRow("cut off") << QString::fromLatin1(minimalList).left(150);
+}
+
+void TestDwgRelay::failureWritesNoFile()
+{
+    QFETCH(QString, text);
+    const QString path = scratch.filePath(QStringLiteral("refused.dwg"));
+    QFile::remove(path);
+    QGuiApplication::clipboard()->setText(text);
+    QVERIFY(!callLibrary(path));
+    QVERIFY(!QFile::exists(path));
+
+    // A drawing from an earlier copy stays as it was.
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(minimalList));
+    QVERIFY(callLibrary(path));
+    const QByteArray before = [&] {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    QGuiApplication::clipboard()->setText(text);
+    QVERIFY(!callLibrary(path));
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+}
+
+void TestDwgRelay::noTextOnClipboard()
+{
+    const QString path = scratch.filePath(QStringLiteral("notext.dwg"));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QVERIFY(!callLibrary(path));
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    clipboard->setImage(image);
+    QVERIFY(!callLibrary(path));
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(!writeDwg(nullptr));
+    clipboard->setText(QString::fromLatin1(minimalList));
+    QVERIFY(!writeDwg(u""));
+}
+
+// The clipboard belongs to the GUI thread; a call from elsewhere is refused
+// rather than racing it.
+void TestDwgRelay::otherThreadIsRefused()
+{
+    const QString path = scratch.filePath(QStringLiteral("thread.dwg"));
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(minimalList));
+    QVERIFY(callLibrary(path));
+    QVERIFY(QFile::remove(path));
+    bool written = true;
+    QThread *thread = QThread::create([&] { written = callLibrary(path); });
+    thread->start();
+    QVERIFY(thread->wait(10000));
+    delete thread;
+    QVERIFY(!written);
+    QVERIFY(!QFile::exists(path));
+}
+
+// Another user may have planted a link at the fixed name: the link goes,
+// its target stays untouched, and a fresh private file takes the name.
+void TestDwgRelay::plantedLinkIsReplaced()
+{
+    const QString victim = scratch.filePath(QStringLiteral("victim.txt"));
+    const QString path = scratch.filePath(QStringLiteral("planted.dwg"));
+    QFile v(victim);
+    QVERIFY(v.open(QIODevice::WriteOnly));
+    v.write("keep me");
+    v.close();
+    QVERIFY(QFile::link(victim, path));
+
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(minimalList));
+    QVERIFY(callLibrary(path));
+    QVERIFY(v.open(QIODevice::ReadOnly));
+    QCOMPARE(v.readAll(), QByteArray("keep me"));
+    const QFileInfo written(path);
+    QVERIFY(!written.isSymLink());
+    QVERIFY(written.size() > 1000);
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & 0777, mode_t(0600));
+
+    // A dangling link is no different.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(scratch.filePath(QStringLiteral("nowhere.dwg")), path));
+    QVERIFY(callLibrary(path));
+    QVERIFY(!QFileInfo(path).isSymLink());
+    QVERIFY(!QFile::exists(scratch.filePath(QStringLiteral("nowhere.dwg"))));
+}
+
+void TestDwgRelay::unwritableFolder()
+{
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(minimalList));
+    QVERIFY(!callLibrary(scratch.filePath(QStringLiteral("no/such/folder/x.dwg"))));
+    QVERIFY(!callLibrary(scratch.path())); // a folder stands at the path
+    QVERIFY(QFileInfo(scratch.path()).isDir());
+}
+
+// A list from a hostile program cannot make the library build an endless
+// drawing: past the limits the whole list is refused.
+void TestDwgRelay::boundedCounts()
+{
+    const ACadLib::ClassCad cad;
+    const QString point = QStringLiteral("<Point x=\"1\" y=\"2\"/>");
+    {
+        dwg::Drawing drawing;
+        QVERIFY(!cad.ParseXml(
+            list("<line>" + point.repeated(ACadLib::ClassCad::MaxObjects) + "</line>"), drawing));
+    }
+    {
+        dwg::Drawing drawing;
+        const QString many = QStringLiteral("<line>") + point + "</line>";
+        QVERIFY(!cad.ParseXml(list(many.repeated(ACadLib::ClassCad::MaxObjects / 2 + 1)), drawing));
+    }
+    {
+        dwg::Drawing drawing;
+        const QString label = QStringLiteral("<text><Point x=\"0\" y=\"0\"/><Txt>%1</Txt>"
+                                             "<Height>1</Height><Align H=\"0\" V=\"1\" "
+                                             "rotate=\"0\"/></text>");
+        QVERIFY(cad.ParseXml(list(label.arg(QString(ACadLib::ClassCad::MaxStringLength, 'x'))),
+                             drawing));
+        QVERIFY(!cad.ParseXml(list(label.arg(QString(ACadLib::ClassCad::MaxStringLength + 1, 'x'))),
+                              drawing));
+    }
+    {
+        dwg::Drawing drawing;
+        QString huge
+            = list(QStringLiteral("<!--") + QString(ACadLib::ClassCad::MaxTextLength, ' ') + "-->");
+        QVERIFY(!cad.ParseXml(huge, drawing));
+    }
+}
+
+// Every seed and every input that once upset the parser or the encoder.
+void TestDwgRelay::replayFuzzInputs()
+{
+    int replayed = 0;
+    for (const char *folder : { "corpus", "regressions" }) {
+        QDirIterator it(QDir(fuzzFolder()).filePath(QLatin1String(folder)), QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            dwg::Drawing drawing;
+            const ACadLib::ClassCad cad;
+            cad.InitCaddoc(drawing);
+            if (cad.ParseXml(QString::fromUtf8(bytes), drawing)) {
+                probe::Container container;
+                QString error;
+                QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+                         qPrintable(it.filePath() + ": " + error));
+            }
+            ++replayed;
+        }
+    }
+    QVERIFY(replayed > 0);
+}
+
+// Choice 4 as the user makes it: the entity list, the real library beside
+// the program, the record naming the .dwg under the five formats, minimised.
+void TestDwgRelay::programCopiesToZwcad()
+{
+    window = new MainWindow;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->findChild<QAction *>(QStringLiteral("actNew"))->trigger();
+    MdiChild *child = window->activeDocument();
+    QVERIFY(child);
+    fillEightPlanes(child->document(), true, 1);
+    child->document().analysisOff = true;
+    QAction *analyse = window->findChild<QAction *>(QStringLiteral("actAnalyse"));
+    analyse->trigger();
+    QVERIFY(!child->document().analysisOff);
+    QAction *cad = window->findChild<QAction *>(QStringLiteral("actCAD"));
+    QVERIFY(cad->isEnabled());
+
+    ModalAnswer answer([](QWidget *dialog) {
+        dialog->findChild<QRadioButton *>(QStringLiteral("radioZWCAD"))->setChecked(true);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    cad->trigger();
+    QVERIFY(answer.answered());
+
+    const QString path = userPrivateFolder() + QStringLiteral("/Strelk_NYjdsF.dwg");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+
+    const QMimeData *offered = QGuiApplication::clipboard()->mimeData();
+    for (const char *format :
+         { "AutoCAD.r18", "AutoCAD.r22", "AutoCAD.r16", "AutoCAD.r17", "AutoCAD.r19" }) {
+        const QByteArray record = offered->data(QLatin1String(format));
+        QCOMPARE(record.size(), 1120);
+        QCOMPARE(QString::fromUtf16(reinterpret_cast<const char16_t *>(record.constData())), path);
+    }
+    QTRY_VERIFY(window->isMinimized());
+
+    // The same document's list, made again, is what the file holds.
+    QVERIFY(child->document().copyToDwg(scratch.filePath(QStringLiteral("again.dwg"))));
+    const QString difference
+        = compareDrawing(path, readEntityList(QGuiApplication::clipboard()->text()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    child->setWindowModified(false);
+}
+
+QTEST_MAIN(TestDwgRelay)
+#include "tst_dwgrelay.moc"
