@@ -51,13 +51,17 @@ WriteContext::WriteContext(const Drawing &drawing)
     }
     for (const Entity &entity : drawing.entities) {
         EntityHandles handles;
-        handles.entity = next++;
-        // AutoCAD numbers a polyline's SEQEND right after it, then the vertices.
+        // A polyline's vertices are numbered before it: LibreCAD's DWG reader
+        // takes objects from the highest handle down and loses vertices it
+        // meets before their polyline. Handles carry no order for AutoCAD
+        // or LibreDWG, which read both numberings.
         if (entity.kind == EntityKind::Polyline2D) {
-            handles.sequenceEnd = next++;
             for (int i = 0; i < entity.vertices.size(); ++i)
                 handles.vertices.append(next++);
         }
+        handles.entity = next++;
+        if (entity.kind == EntityKind::Polyline2D)
+            handles.sequenceEnd = next++;
         entityHandles.append(handles);
     }
     handleSeed = next;
