@@ -205,18 +205,7 @@ QByteArray headerSection(const WriteContext &context)
     d.writeB(true);
     d.padToByte();
 
-    QByteArray sized;
-    const uint32_t size = uint32_t(d.bytes().size());
-    for (int i = 0; i < 4; ++i)
-        sized.append(char(size >> (8 * i)));
-    sized += d.bytes();
-    const uint16_t crc = crc16(sized);
-    QByteArray out(HeaderStart, 16);
-    out += sized;
-    out.append(char(crc & 0xFF));
-    out.append(char(crc >> 8));
-    out.append(HeaderEnd, 16);
-    return out;
+    return framed(HeaderStart, HeaderEnd, d);
 }
 
 } // namespace dwg

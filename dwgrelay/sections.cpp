@@ -57,23 +57,24 @@ namespace {
         QByteArray bytes;
     };
 
-    QByteArray framed(const char *start, const char *end, const BitWriter &data)
-    {
-        QByteArray sized;
-        const uint32_t size = uint32_t(data.bytes().size());
-        for (int i = 0; i < 4; ++i)
-            sized.append(char(size >> (8 * i)));
-        sized += data.bytes();
-        const uint16_t crc = crc16(sized);
-        QByteArray out(start, 16);
-        out += sized;
-        out.append(char(crc & 0xFF));
-        out.append(char(crc >> 8));
-        out.append(end, 16);
-        return out;
-    }
-
 } // namespace
+
+QByteArray framed(const char *start, const char *end, const BitWriter &data)
+{
+    QByteArray sized;
+    const uint32_t size = uint32_t(data.bytes().size());
+    for (int i = 0; i < 4; ++i)
+        sized.append(char(size >> (8 * i)));
+    sized += data.bytes();
+    const uint16_t crc = crc16(sized);
+    QByteArray out(start, 16);
+    out += sized;
+    out.append(char(crc & 0xFF));
+    out.append(char(crc >> 8));
+    out.append(end, 16);
+    return out;
+}
+
 
 QByteArray classesSection()
 {

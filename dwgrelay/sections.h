@@ -25,6 +25,10 @@ struct Extents
 };
 Extents drawingExtents(const Drawing &drawing);
 
+// A bit-coded section as stored: start sentinel, size, data, CRC-16 of size
+// and data, end sentinel.
+QByteArray framed(const char *start, const char *end, const BitWriter &data);
+
 // Each builder returns the plaintext of one section.
 QByteArray headerSection(const WriteContext &context);
 QByteArray classesSection();
