@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -36,6 +37,19 @@ qint32 kindFromWord(const QString &word)
     if (word == DataDialog::tr("断层"))
         return Fault;
     return Joint;
+}
+
+QString generalNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+// A number field still showing the value it was given returns that value,
+// not the rounded text it shows; only a changed text is read.
+double valueOf(const QLineEdit *edit, double shown)
+{
+    const QString text = edit->text();
+    return text == generalNumber(shown) ? shown : text.toDouble();
 }
 
 bool isEnter(const QKeyEvent *event)
@@ -108,12 +122,11 @@ void DataDialog::setupPlaneTable()
 
 void DataDialog::showData()
 {
-    const auto general = [](double value) { return QString::number(value, 'g', 6); };
     ui->editProjectName->setText(projectName);
-    ui->editSlopeDirection->setText(general(slope.direction));
-    ui->editSlopeAngle->setText(general(slope.angle));
-    ui->editIncludeAnglePlanar->setText(general(includedAngle));
-    ui->editFrictionPlanar->setText(general(frictionAngle));
+    ui->editSlopeDirection->setText(generalNumber(slope.direction));
+    ui->editSlopeAngle->setText(generalNumber(slope.angle));
+    ui->editIncludeAnglePlanar->setText(generalNumber(includedAngle));
+    ui->editFrictionPlanar->setText(generalNumber(frictionAngle));
     ui->checkTopple->setChecked(topple);
     fillPlaneTable();
 }
@@ -122,15 +135,16 @@ void DataDialog::fillPlaneTable()
 {
     QTableWidget *table = ui->tableWidget;
     const int count = planes.size();
+    // The cells show the planes rounded to one decimal and trimmed; writing
+    // them must not feed back into the planes, so only a user's edit does.
+    const QSignalBlocker displayOnly(table);
     table->clearContents();
     // One empty row at the bottom while more planes may be added; a file
     // may carry more than eight, which are all listed.
     table->setRowCount(count < maxTablePlanes ? count + 1 : count);
 
-    // With the change notification connected, every cell written here
-    // passes back through updataItemData; iterate over a fixed count.
     for (int row = 0; row < count; ++row) {
-        const StructuralPlane plane = planes.at(row);
+        const StructuralPlane &plane = planes.at(row);
         writeCell(row, 0, QString::number(row + 1));
         writeCell(row, 1, AngleText::number(plane.direction));
         writeCell(row, 2, AngleText::number(plane.angle));
@@ -274,10 +288,10 @@ void DataDialog::on_buttonBox_accepted()
     if (projectName.isEmpty())
         projectName = tr("项目名称");
     // An empty numeric field reads as 0.
-    slope.direction = ui->editSlopeDirection->text().toDouble();
-    slope.angle = ui->editSlopeAngle->text().toDouble();
-    includedAngle = qMax(ui->editIncludeAnglePlanar->text().toDouble(), 1.0);
-    frictionAngle = ui->editFrictionPlanar->text().toDouble();
+    slope.direction = valueOf(ui->editSlopeDirection, slope.direction);
+    slope.angle = valueOf(ui->editSlopeAngle, slope.angle);
+    includedAngle = qMax(valueOf(ui->editIncludeAnglePlanar, includedAngle), 1.0);
+    frictionAngle = valueOf(ui->editFrictionPlanar, frictionAngle);
     topple = ui->checkTopple->isChecked();
     for (int i = 0; i < planes.size(); ++i)
         planes[i].id = i + 1;

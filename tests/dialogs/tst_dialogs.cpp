@@ -42,6 +42,49 @@ QList<StructuralPlane> planesFrom(int count)
     return list;
 }
 
+// What the data dialog is given and gives back on OK.
+struct BaseData
+{
+    StructuralPlane slope;
+    QList<StructuralPlane> planes;
+    double includedAngle = 0.0;
+    double frictionAngle = 0.0;
+};
+
+// Values a file may hold that the table (one decimal) and the fields (six
+// digits) show rounded, notes the table shows trimmed, a kind it shows as
+// joint, and planes both with and without geometry.
+BaseData finelyMeasured()
+{
+    BaseData data;
+    data.slope.direction = 85.64351;
+    data.slope.angle = 48.89221;
+    data.includedAngle = 30.000004;
+    data.frictionAngle = 27.123456;
+    data.planes = { plane(85.6435, 48.8922, Joint, QStringLiteral("  F1 east  ")),
+                    plane(123.45, 40.04, Bedding), plane(200.06, 89.95, 9, QStringLiteral("F 2.")),
+                    plane(359.96, 0.04, Fault, QStringLiteral("断层-2|b ")) };
+    data.planes[2].calculated = false;
+    for (int i = 0; i < data.planes.size(); ++i)
+        data.planes[i].id = 11 + i;
+    return data;
+}
+
+// Every value the dialog may change, at full precision, one line per record.
+QStringList describe(const BaseData &data)
+{
+    const auto exact = [](double value) { return QString::number(value, 'g', 17); };
+    QStringList lines;
+    for (const StructuralPlane &p : data.planes)
+        lines << QStringLiteral("id %1 %2/%3 type %4 notes [%5] calculated %6")
+                     .arg(QString::number(p.id), exact(p.direction), exact(p.angle),
+                          QString::number(p.type), p.notes, QString::number(p.calculated));
+    lines << QStringLiteral("slope %1/%2 included %3 friction %4")
+                 .arg(exact(data.slope.direction), exact(data.slope.angle),
+                      exact(data.includedAngle), exact(data.frictionAngle));
+    return lines;
+}
+
 // Records the style option that reaches the style for each painted cell.
 class OptionSpy : public QProxyStyle
 {
@@ -68,6 +111,8 @@ public:
 
 } // namespace
 
+Q_DECLARE_METATYPE(BaseData)
+
 class TestDialogs : public QObject
 {
     Q_OBJECT
@@ -93,7 +138,9 @@ private slots:
     void typeChosenInEmptyRowBecomesJoint();
     void deleteBringsEmptyRowBack();
     void upOnFirstRowOnlyRefills();
-    void moveHoldsOneDecimal();
+    void moveKeepsLoadedValues();
+    void onlyEditedValuesChange_data();
+    void onlyEditedValuesChange();
     void okRules();
     void cancelKeepsMembersAndStoresNothing();
     void geometryRemembered();
@@ -109,6 +156,7 @@ private slots:
 
 private:
     DataDialog *openDialog(const QList<StructuralPlane> &planes);
+    DataDialog *showLoaded();
     QTableWidget *table(DataDialog *dialog) const
     {
         return dialog->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
@@ -148,6 +196,12 @@ DataDialog *TestDialogs::openDialog(const QList<StructuralPlane> &planes)
 {
     m_dialog.reset(new DataDialog);
     m_dialog->planes = planes;
+    return showLoaded();
+}
+
+// Shows the members loaded into the dialog, as the data command does.
+DataDialog *TestDialogs::showLoaded()
+{
     m_dialog->showData();
     m_dialog->show();
     m_dialog->activateWindow();
@@ -553,14 +607,118 @@ void TestDialogs::upOnFirstRowOnlyRefills()
     QCOMPARE(rowTexts(dialog, 1), (QStringList { "2", "10", "20", "节理", "" }));
 }
 
-void TestDialogs::moveHoldsOneDecimal()
+void TestDialogs::moveKeepsLoadedValues()
 {
     DataDialog *dialog = openDialog({ plane(10, 20), plane(123.45, 40.04) });
     QCOMPARE(dialog->planes.at(1).direction, 123.45);
     QTest::mouseClick(rowButton(dialog, 1, "up"), Qt::LeftButton);
-    QCOMPARE(dialog->planes.at(0).direction, 123.5);
-    QCOMPARE(dialog->planes.at(0).angle, 40.0);
-    QVERIFY(!dialog->planes.at(0).calculated);
+    QCOMPARE(rowTexts(dialog, 0), (QStringList { "1", "123.5", "40", "节理", "" }));
+    QCOMPARE(dialog->planes.at(0).direction, 123.45);
+    QCOMPARE(dialog->planes.at(0).angle, 40.04);
+    QVERIFY(dialog->planes.at(0).calculated);
+}
+
+// Steps: "up R" and "del R" press a row's button, "edit R C TEXT" types into
+// a cell, "field NAME TEXT" retypes a line edit.
+void TestDialogs::onlyEditedValuesChange_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<BaseData>("expected");
+    const BaseData loaded = finelyMeasured();
+
+    QTest::newRow("untouched") << QStringList() << loaded;
+
+    BaseData expected = loaded;
+    expected.planes.removeAt(0);
+    QTest::newRow("delete the first") << QStringList { "del 0" } << expected;
+
+    expected = loaded;
+    expected.planes.removeAt(2);
+    QTest::newRow("delete the third") << QStringList { "del 2" } << expected;
+
+    expected = loaded;
+    expected.planes.swapItemsAt(3, 2);
+    QTest::newRow("move the last up") << QStringList { "up 3" } << expected;
+
+    expected = loaded;
+    expected.planes.swapItemsAt(0, 1);
+    QTest::newRow("move the first down") << QStringList { "up 1" } << expected;
+
+    expected = loaded;
+    expected.planes.move(3, 0);
+    QTest::newRow("move the last to the top") << QStringList { "up 3", "up 2", "up 1" } << expected;
+
+    expected = loaded;
+    expected.planes[1].direction = 33;
+    expected.planes[1].calculated = false;
+    expected.planes.swapItemsAt(1, 0);
+    QTest::newRow("edit a direction, move it up")
+        << QStringList { "edit 1 1 33", "up 1" } << expected;
+
+    expected = loaded;
+    expected.planes[3].angle = 12.5;
+    expected.planes[3].calculated = false;
+    expected.planes.swapItemsAt(0, 1);
+    QTest::newRow("edit an angle, move another")
+        << QStringList { "edit 3 2 12.5", "up 1" } << expected;
+
+    expected = loaded;
+    expected.planes[0].notes = QStringLiteral("F9");
+    expected.planes[0].calculated = false;
+    expected.planes.removeAt(1);
+    QTest::newRow("edit notes, delete another")
+        << QStringList { "edit 0 4 F9", "del 1" } << expected;
+
+    expected = loaded;
+    StructuralPlane added;
+    added.direction = 200;
+    expected.planes.insert(3, added);
+    QTest::newRow("add a plane, move it up") << QStringList { "edit 4 1 200", "up 4" } << expected;
+
+    expected = loaded;
+    expected.slope.angle = 60;
+    expected.frictionAngle = 20;
+    QTest::newRow("retype slope angle and friction")
+        << QStringList { "field editSlopeAngle 60", "field editFrictionPlanar 20" } << expected;
+}
+
+void TestDialogs::onlyEditedValuesChange()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(BaseData, expected);
+    const BaseData loaded = finelyMeasured();
+    m_dialog.reset(new DataDialog);
+    m_dialog->slope = loaded.slope;
+    m_dialog->planes = loaded.planes;
+    m_dialog->includedAngle = loaded.includedAngle;
+    m_dialog->frictionAngle = loaded.frictionAngle;
+    DataDialog *dialog = showLoaded();
+
+    for (const QString &step : qAsConst(steps)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (words.at(0) == QLatin1String("edit")) {
+            typeIntoCell(dialog, words.at(1).toInt(), words.at(2).toInt(), words.at(3));
+        } else if (words.at(0) == QLatin1String("field")) {
+            QLineEdit *field = edit(dialog, qPrintable(words.at(1)));
+            field->setFocus();
+            field->selectAll();
+            typeKeys(words.at(2));
+        } else {
+            QPushButton *button = rowButton(dialog, words.at(1).toInt(), qPrintable(words.at(0)));
+            QVERIFY(button);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        if (QTest::currentTestFailed())
+            return;
+    }
+    clickOk(dialog);
+
+    // Ids are numbered by position on OK.
+    for (int i = 0; i < expected.planes.size(); ++i)
+        expected.planes[i].id = i + 1;
+    const BaseData returned { dialog->slope, dialog->planes, dialog->includedAngle,
+                              dialog->frictionAngle };
+    QCOMPARE(describe(returned), describe(expected));
 }
 
 void TestDialogs::okRules()
