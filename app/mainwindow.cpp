@@ -11,7 +11,9 @@
 #include "app/windowsettings.h"
 #include "cad/caddialog.h"
 #include "dialogs/datadialog.h"
+#include "view/filechoice.h"
 #include "view/mdichild.h"
+#include "view/plainwarning.h"
 #include "viewers/myweb.h"
 #include "viewers/resulttextdialog.h"
 
@@ -115,11 +117,12 @@ bool MainWindow::openDocumentFile(const QString &path)
 bool MainWindow::loadIntoNewWindow(const QString &path)
 {
     if (!QFileInfo(path).isFile()) {
-        QMessageBox::warning(this, tr("岚石赤平投影"), tr("\"%1\"文件不存在").arg(path));
+        PlainWarning::warn(this, tr("\"%1\"文件不存在").arg(path));
         rememberRecentFile(path, false);
         return false;
     }
-    auto *child = new MdiChild;
+    // Parented here while loading, so that its messages stand over this window.
+    auto *child = new MdiChild(this);
     if (!child->openDocument(path)) {
         child->close();
         return false;
@@ -220,16 +223,15 @@ void MainWindow::addDocumentWindow(MdiChild *child)
 
 void MainWindow::on_actNew_triggered()
 {
-    auto *child = new MdiChild;
+    auto *child = new MdiChild(this);
     addDocumentWindow(child);
     child->startNewDocument();
 }
 
 void MainWindow::on_actOpen_triggered()
 {
-    const QString path = QFileDialog::getOpenFileName(
-        this, tr("打开文件"), QSettings().value(QStringLiteral("lastpath")).toString(),
-        tr("数据文件(*.ovy);;所有文件(*.*)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("打开文件"), dialogStartFolder(),
+                                                      tr("数据文件(*.ovy);;所有文件(*.*)"));
     if (!path.isEmpty())
         openDocumentFile(QDir::toNativeSeparators(path));
 }
@@ -266,7 +268,7 @@ void MainWindow::on_actCAD_triggered()
     // The drawing goes to a folder no other user can plant a link in.
     const QString folder = userPrivateFolder();
     if (folder.isEmpty()) {
-        QMessageBox::warning(this, tr("岚石赤平投影"), tr("无法创建临时文件夹"));
+        PlainWarning::warn(this, tr("无法创建临时文件夹"));
         return;
     }
     const bool dxf = dialog.cadProgram() != CADDialog::ZwCad;
@@ -274,15 +276,14 @@ void MainWindow::on_actCAD_triggered()
         folder + (dxf ? QStringLiteral("/Strelk_NYjdsF.dxf") : QStringLiteral("/Strelk_NYjdsF.dwg"));
     const QByteArray record = CadClipboardRecord::build(path);
     if (record.isEmpty()) {
-        QMessageBox::warning(this, tr("岚石赤平投影"),
-                             tr("临时文件路径过长，CAD软件无法读取：%1").arg(path));
+        PlainWarning::warn(this, tr("临时文件路径过长，CAD软件无法读取：%1").arg(path));
         return;
     }
     // A failed DXF write stays silent; the DWG library's failures are told.
     QString failure;
     if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure))) {
         if (!failure.isEmpty())
-            QMessageBox::warning(this, tr("岚石赤平投影"), failure);
+            PlainWarning::warn(this, failure);
         return;
     }
     CadClipboardRecord::placeOnClipboard(record, dialog.cadProgram());

@@ -1,7 +1,9 @@
 #include "view/mdichild.h"
 
 #include "core/drawingstyle.h"
+#include "view/filechoice.h"
 #include "view/netdrawing.h"
+#include "view/plainwarning.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -11,11 +13,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
+
+#include <algorithm>
 
 int MdiChild::untitledCounter = 1;
 
@@ -56,7 +59,9 @@ int cadColourIndex(int qtColour)
 }
 
 const char *const documentFilter = QT_TRANSLATE_NOOP("MdiChild", "数据文件(*.ovy);;所有文件(*.*)");
-}
+const QStringList documentSuffixes { QStringLiteral(".ovy") };
+const QStringList reportSuffixes { QStringLiteral(".html"), QStringLiteral(".htm") };
+} // namespace
 
 MdiChild::MdiChild(QWidget *parent)
     : QWidget(parent)
@@ -102,11 +107,8 @@ bool MdiChild::saveDocument()
 
 bool MdiChild::saveDocumentAs()
 {
-    const QString answer = QFileDialog::getSaveFileName(this, tr("另存"), suggestedFileName(),
-                                                        tr(documentFilter));
-    if (answer.isEmpty())
-        return false;
-    return writeDocumentFile(answer);
+    const QString path = askSaveFileName(tr("另存"), tr(documentFilter), documentSuffixes);
+    return !path.isEmpty() && writeDocumentFile(path);
 }
 
 bool MdiChild::writeDocumentFile(const QString &path)
@@ -119,18 +121,56 @@ bool MdiChild::writeDocumentFile(const QString &path)
 
 bool MdiChild::exportReportFile(QString &chosenPath)
 {
-    const QString answer = QFileDialog::getSaveFileName(this, tr("保存"), suggestedFileName(),
-                                                        tr("网页文件(*.html);;所有文件(*.*)"));
-    if (answer.isEmpty())
+    const QString path
+        = askSaveFileName(tr("保存"), tr("网页文件(*.html);;所有文件(*.*)"), reportSuffixes);
+    if (path.isEmpty())
         return false;
-    const bool written = writeSafely(answer, [this](QIODevice &file) {
+    if (isOpenDocument(path)) {
+        showWarning(tr("%1是已打开的文档，不能写入计算书").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    const bool written = writeSafely(path, [this](QIODevice &file) {
         QImage picture(width(), height(), QImage::Format_ARGB32);
         renderNetImage(picture);
         m_document.writeReport(&file, picture);
     });
     if (written)
-        chosenPath = answer;
+        chosenPath = path;
     return written;
+}
+
+// The save dialog's answer completed with the first of `suffixes` unless it
+// ends in one of them; empty when cancelled. The dialog confirmed replacing
+// only the name as typed, so a completed name that exists is confirmed here.
+QString MdiChild::askSaveFileName(const QString &caption, const QString &filter,
+                                  const QStringList &suffixes)
+{
+    const QString answer = QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter);
+    if (answer.isEmpty())
+        return QString();
+    const QString path = withFileSuffix(answer, suffixes, suffixes.first());
+    if (path == answer || !QFileInfo::exists(path))
+        return path;
+    PlainWarning question(
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(path).fileName()),
+        this, QMessageBox::Yes | QMessageBox::No);
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes ? path : QString();
+}
+
+// Whether `path` is the file of a document open in any window of this
+// process; links and other spellings of the same file count.
+bool MdiChild::isOpenDocument(const QString &path)
+{
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalPath.isEmpty())
+        return false;
+    const QWidgetList widgets = QApplication::allWidgets();
+    return std::any_of(widgets.cbegin(), widgets.cend(), [&canonicalPath](QWidget *widget) {
+        auto *child = qobject_cast<MdiChild *>(widget);
+        return child && child->currentFile() == canonicalPath;
+    });
 }
 
 // Writes through a temporary file that replaces `path` only when complete,
@@ -161,9 +201,7 @@ bool MdiChild::askToSaveChanges()
 {
     if (!isWindowModified())
         return true;
-    QMessageBox box(QMessageBox::Warning, tr("岚石赤平投影"),
-                    tr("是否保存对'%1'的修改?").arg(QFileInfo(m_currentFile).fileName()),
-                    QMessageBox::NoButton, this);
+    PlainWarning box(tr("是否保存对'%1'的修改?").arg(QFileInfo(m_currentFile).fileName()), this);
     QPushButton *save = box.addButton(tr("保存"), QMessageBox::AcceptRole);
     QPushButton *discard = box.addButton(tr("不保存"), QMessageBox::DestructiveRole);
     box.addButton(tr("取消"), QMessageBox::RejectRole);
@@ -192,7 +230,7 @@ void MdiChild::adoptFileName(const QString &path)
     setWindowTitle(QFileInfo(m_currentFile).fileName() + QStringLiteral("[*]"));
 }
 
-// The folder of the current file (or the last used folder for a new
+// The folder of the current file (or the dialogs' start folder for a new
 // document) and the file's base name, without changing currentFile.
 QString MdiChild::suggestedFileName() const
 {
@@ -201,7 +239,7 @@ QString MdiChild::suggestedFileName() const
     if (info.isAbsolute() && info.dir().exists())
         folder = QDir::toNativeSeparators(info.dir().canonicalPath());
     else
-        folder = QSettings().value(QStringLiteral("lastpath")).toString();
+        folder = dialogStartFolder();
     return folder + QDir::separator() + info.completeBaseName();
 }
 
@@ -229,9 +267,11 @@ void MdiChild::storeViewSettings() const
     settings.setValue(QStringLiteral("show"), int(info.ShowMark));
 }
 
+// Parented to the main window even while the document is still loading and
+// not yet shown in its area.
 void MdiChild::showWarning(const QString &text)
 {
-    QMessageBox::warning(this, tr("岚石赤平投影"), text);
+    PlainWarning::warn(window(), text);
 }
 
 void MdiChild::paintEvent(QPaintEvent *)

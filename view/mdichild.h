@@ -46,6 +46,9 @@ protected:
 private:
     void adoptFileName(const QString &path);
     QString suggestedFileName() const;
+    QString askSaveFileName(const QString &caption, const QString &filter,
+                            const QStringList &suffixes);
+    static bool isOpenDocument(const QString &path);
     bool writeSafely(const QString &path, const std::function<void(QIODevice &)> &write);
     void loadViewSettings();
     void storeViewSettings() const;

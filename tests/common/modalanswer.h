@@ -15,13 +15,16 @@
 // Answers the next modal dialog that the code under test opens: waits for
 // it on the event loop, remembers its text, then runs the given answer.
 // Usage: ModalAnswer answer(ModalAnswer::clickButton("取消"));
+// Given several answers, it answers that many dialogs in turn, including a
+// dialog that an answer itself opens (the file dialog's "replace?").
 class ModalAnswer : public QObject
 {
 public:
     using Answer = std::function<void(QWidget *dialog)>;
 
-    explicit ModalAnswer(Answer answer)
-        : m_answer(std::move(answer))
+    explicit ModalAnswer(Answer answer) : ModalAnswer(QList<Answer> { std::move(answer) }) { }
+
+    explicit ModalAnswer(QList<Answer> answers) : m_answers(std::move(answers))
     {
         connect(&m_poll, &QTimer::timeout, this, &ModalAnswer::poll);
         m_poll.start(10);
@@ -64,27 +67,45 @@ public:
         });
     }
 
+    // True once every answer has been given. The rest describes the last
+    // dialog answered; the text and its format are a message box's.
     bool answered() const { return m_answered; }
     QString dialogText() const { return m_text; }
+    Qt::TextFormat dialogTextFormat() const { return m_textFormat; }
     QString dialogTitle() const { return m_title; }
+    QWidget *dialogParent() const { return m_parent; }
 
 private:
     void poll()
     {
         QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog)
+        if (!dialog || dialog == m_current)
             return;
+        m_current = dialog;
+        m_title = dialog->windowTitle();
+        m_parent = dialog->parentWidget();
+        if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+            m_text = box->text();
+            m_textFormat = box->textFormat();
+        }
+        const Answer answer = m_answers.takeFirst();
+        if (!m_answers.isEmpty()) {
+            // Return first: this timer does not fire again while its own
+            // handler runs, and the answer may open the next dialog.
+            QTimer::singleShot(0, dialog, [answer, dialog] { answer(dialog); });
+            return;
+        }
         m_poll.stop();
         m_answered = true;
-        m_title = dialog->windowTitle();
-        if (auto *box = qobject_cast<QMessageBox *>(dialog))
-            m_text = box->text();
-        m_answer(dialog);
+        answer(dialog);
     }
 
-    Answer m_answer;
+    QList<Answer> m_answers;
     QTimer m_poll;
+    QPointer<QWidget> m_current;
     bool m_answered = false;
     QString m_text;
+    Qt::TextFormat m_textFormat = Qt::AutoText;
     QString m_title;
+    QPointer<QWidget> m_parent;
 };

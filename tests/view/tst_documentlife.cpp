@@ -1,15 +1,19 @@
 #include "app/mainwindow.h"
 #include "common/modalanswer.h"
+#include "view/filechoice.h"
 #include "view/mdichild.h"
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 // The life of a document on disk: open, save, save as, the unsaved-changes
 // prompt, report export, and how each failure is reported.
@@ -31,6 +35,18 @@ private slots:
     void suggestedNames();
     void promptSaveWritesFile();
     void reportExport();
+    void fileSuffixes_data();
+    void fileSuffixes();
+    void typedNamesGetSuffixes_data();
+    void typedNamesGetSuffixes();
+    void completedNameAsksBeforeReplacing_data();
+    void completedNameAsksBeforeReplacing();
+    void reportRefusedOverOpenDocument_data();
+    void reportRefusedOverOpenDocument();
+    void startFolders_data();
+    void startFolders();
+    void messagesShowTextAsWritten_data();
+    void messagesShowTextAsWritten();
 
 private:
     QMdiArea *mdiArea() const { return m_window->findChild<QMdiArea *>(); }
@@ -38,14 +54,20 @@ private:
     QString writeFile(const QString &name, const QByteArray &content);
     QString savedDocument(const QString &name);
 
+    QByteArray readFile(const QString &path) const;
+
     MainWindow *m_window = nullptr;
     QTemporaryDir *m_dir = nullptr;
+    QByteArray m_home;
 };
 
 void TestDocumentLife::initTestCase()
 {
+    // The documents folder then follows HOME alone.
+    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+    m_home = qgetenv("HOME");
 }
 
 void TestDocumentLife::init()
@@ -65,6 +87,7 @@ void TestDocumentLife::cleanup()
     }
     delete m_window;
     delete m_dir;
+    qputenv("HOME", m_home);
 }
 
 MdiChild *TestDocumentLife::newDocument()
@@ -80,6 +103,13 @@ QString TestDocumentLife::writeFile(const QString &name, const QByteArray &conte
     file.open(QIODevice::WriteOnly);
     file.write(content);
     return path;
+}
+
+QByteArray TestDocumentLife::readFile(const QString &path) const
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
 }
 
 // A document written to disk by the window, with one plane.
@@ -329,6 +359,375 @@ void TestDocumentLife::reportExport()
     QString none;
     QVERIFY(!child->exportReportFile(none));
     QVERIFY(none.isEmpty());
+}
+
+void TestDocumentLife::fileSuffixes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("accepted");
+    QTest::addColumn<QString>("appended");
+    QTest::addColumn<QString>("expected");
+    const QStringList document { QStringLiteral(".ovy") };
+    const QStringList report { QStringLiteral(".html"), QStringLiteral(".htm") };
+    QTest::newRow("document without suffix") << "slope1" << document << ".ovy"
+                                             << "slope1.ovy";
+    QTest::newRow("document with suffix") << "slope1.ovy" << document << ".ovy"
+                                          << "slope1.ovy";
+    QTest::newRow("document suffix in capitals") << "SLOPE1.OVY" << document << ".ovy"
+                                                 << "SLOPE1.OVY";
+    QTest::newRow("dot inside the name") << "slope.v1" << document << ".ovy"
+                                         << "slope.v1.ovy";
+    QTest::newRow("suffix letters without the dot") << "slopeovy" << document << ".ovy"
+                                                    << "slopeovy.ovy";
+    QTest::newRow("folder with a dot") << "/data/v1.ovy/slope1" << document << ".ovy"
+                                       << "/data/v1.ovy/slope1.ovy";
+    QTest::newRow("report without suffix") << "r" << report << ".html"
+                                           << "r.html";
+    QTest::newRow("report short suffix") << "r.htm" << report << ".html"
+                                         << "r.htm";
+    QTest::newRow("report suffix in capitals") << "r.HTML" << report << ".html"
+                                               << "r.HTML";
+    QTest::newRow("report named as a document") << "slope1.ovy" << report << ".html"
+                                                << "slope1.ovy.html";
+}
+
+void TestDocumentLife::fileSuffixes()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, accepted);
+    QFETCH(QString, appended);
+    QFETCH(QString, expected);
+    QCOMPARE(withFileSuffix(name, accepted, appended), expected);
+}
+
+void TestDocumentLife::typedNamesGetSuffixes_data()
+{
+    QTest::addColumn<QString>("documentTyped");
+    QTest::addColumn<QString>("documentWritten");
+    QTest::addColumn<QString>("reportTyped");
+    QTest::addColumn<QString>("reportWritten");
+    QTest::newRow("bare names") << "slope1"
+                                << "slope1.ovy"
+                                << "slope1"
+                                << "slope1.html";
+    QTest::newRow("suffixes typed") << "slope1.ovy"
+                                    << "slope1.ovy"
+                                    << "r.htm"
+                                    << "r.htm";
+    QTest::newRow("suffixes in capitals") << "SLOPE1.OVY"
+                                          << "SLOPE1.OVY"
+                                          << "R.HTML"
+                                          << "R.HTML";
+    QTest::newRow("dotted names") << "slope.v1"
+                                  << "slope.v1.ovy"
+                                  << "slope.v1"
+                                  << "slope.v1.html";
+}
+
+// Save As and then the report of the same document, as a user types the
+// names; the report never lands on the document.
+void TestDocumentLife::typedNamesGetSuffixes()
+{
+    QFETCH(QString, documentTyped);
+    QFETCH(QString, documentWritten);
+    QFETCH(QString, reportTyped);
+    QFETCH(QString, reportWritten);
+    MdiChild *child = newDocument();
+    child->resize(300, 200);
+    const QString documentPath = m_dir->filePath(documentWritten);
+    {
+        ModalAnswer answer(ModalAnswer::chooseFile(m_dir->filePath(documentTyped)));
+        QMetaObject::invokeMethod(m_window, "on_actSaveAs_triggered");
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(child->currentFile(), QFileInfo(documentPath).canonicalFilePath());
+    QCOMPARE(child->windowTitle(), documentWritten + QStringLiteral("[*]"));
+    const QByteArray document = readFile(documentPath);
+    QVERIFY(document.contains("<DipData"));
+
+    QString chosen;
+    {
+        ModalAnswer answer(ModalAnswer::chooseFile(m_dir->filePath(reportTyped)));
+        QVERIFY(child->exportReportFile(chosen));
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(chosen, m_dir->filePath(reportWritten));
+    QVERIFY(readFile(chosen).startsWith("<!DOCTYPE html>"));
+    QCOMPARE(readFile(documentPath), document);
+    QStringList files = QDir(m_dir->path()).entryList(QDir::Files);
+    files.sort();
+    QStringList expected { documentWritten, reportWritten };
+    expected.sort();
+    QCOMPARE(files, expected);
+}
+
+void TestDocumentLife::completedNameAsksBeforeReplacing_data()
+{
+    QTest::addColumn<bool>("report");
+    QTest::addColumn<QString>("existing");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("document replaced") << false << "slope1.ovy"
+                                       << "Yes";
+    QTest::newRow("document kept") << false << "slope1.ovy"
+                                   << "No";
+    QTest::newRow("report replaced") << true << "slope1.html"
+                                     << "Yes";
+    QTest::newRow("report kept") << true << "slope1.html"
+                                 << "No";
+}
+
+// The dialog asked about "slope1" only; the name written is asked about here.
+void TestDocumentLife::completedNameAsksBeforeReplacing()
+{
+    QFETCH(bool, report);
+    QFETCH(QString, existing);
+    QFETCH(QString, button);
+    const QString path = writeFile(existing, "old");
+    MdiChild *child = newDocument();
+    child->resize(300, 200);
+    const bool replace = button == QLatin1String("Yes");
+
+    ModalAnswer answer(QList<ModalAnswer::Answer> {
+        ModalAnswer::chooseFile(m_dir->filePath(QStringLiteral("slope1"))),
+        ModalAnswer::clickButton(button) });
+    QString chosen;
+    const bool written = report ? child->exportReportFile(chosen) : child->saveDocumentAs();
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
+    QCOMPARE(answer.dialogText(),
+             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing));
+    QCOMPARE(answer.dialogTextFormat(), Qt::PlainText);
+    QCOMPARE(written, replace);
+    QCOMPARE(readFile(path) == "old", !replace);
+    QCOMPARE(child->isUntitled(), report || !replace);
+    QCOMPARE(chosen, report && replace ? path : QString());
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("slope1"))));
+}
+
+void TestDocumentLife::reportRefusedOverOpenDocument_data()
+{
+    QTest::addColumn<QString>("reporter"); // the document whose report is written
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("its own file") << "own"
+                                  << "site.html"
+                                  << "site.html";
+    QTest::newRow("its own file, suffix added") << "own"
+                                                << "site"
+                                                << "site.html";
+    QTest::newRow("another window's file") << "other"
+                                           << "site.htm"
+                                           << "site.htm";
+    QTest::newRow("a link to an open file") << "other"
+                                            << "link.html"
+                                            << "link.html";
+}
+
+void TestDocumentLife::reportRefusedOverOpenDocument()
+{
+    QFETCH(QString, reporter);
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    const QString documentPath = savedDocument(
+        target == QLatin1String("link.html") ? QStringLiteral("site.html") : target);
+    QFile::link(documentPath, m_dir->filePath(QStringLiteral("link.html")));
+    MdiChild *document = m_window->activeDocument();
+    const QByteArray before = readFile(documentPath);
+    MdiChild *child = reporter == QLatin1String("own") ? document : newDocument();
+    child->resize(300, 200);
+
+    // The file exists: a "replace?" question comes first and is answered Yes.
+    ModalAnswer answer(QList<ModalAnswer::Answer> { ModalAnswer::chooseFile(m_dir->filePath(typed)),
+                                                    ModalAnswer::clickButton("Yes"),
+                                                    ModalAnswer::clickButton("OK") });
+    QString chosen;
+    QVERIFY(!child->exportReportFile(chosen));
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
+    QCOMPARE(answer.dialogText(),
+             QStringLiteral("%1是已打开的文档，不能写入计算书")
+                 .arg(QDir::toNativeSeparators(m_dir->filePath(target))));
+    QVERIFY(chosen.isEmpty());
+    QCOMPARE(readFile(documentPath), before);
+    QCOMPARE(document->currentFile(), QFileInfo(documentPath).canonicalFilePath());
+}
+
+// Records the folder an open dialog starts in, then cancels it.
+static ModalAnswer::Answer recordFolder(QString *folder)
+{
+    return [folder](QWidget *dialog) {
+        *folder = qobject_cast<QFileDialog *>(dialog)->directory().absolutePath();
+        static_cast<QDialog *>(dialog)->reject();
+    };
+}
+
+void TestDocumentLife::startFolders_data()
+{
+    QTest::addColumn<QString>("lastPath"); // empty, folder, missing, file
+    QTest::addColumn<bool>("documentsExist");
+    QTest::addColumn<QString>("start"); // lastpath, documents, home
+    QTest::newRow("no last folder") << "empty" << true << "documents";
+    QTest::newRow("no last folder, no documents folder") << "empty" << false << "home";
+    QTest::newRow("last folder gone") << "missing" << true << "documents";
+    QTest::newRow("last folder gone, no documents folder") << "missing" << false << "home";
+    QTest::newRow("last folder is a file") << "file" << true << "documents";
+    QTest::newRow("last folder exists") << "folder" << true << "lastpath";
+    QTest::newRow("last folder exists, no documents folder") << "folder" << false << "lastpath";
+}
+
+// Save As and the report of a new document, and the open dialog.
+void TestDocumentLife::startFolders()
+{
+    QFETCH(QString, lastPath);
+    QFETCH(bool, documentsExist);
+    QFETCH(QString, start);
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(home.path()));
+    if (documentsExist)
+        QVERIFY(QDir().mkpath(documents));
+    QString stored;
+    if (lastPath == QLatin1String("folder"))
+        stored = QDir::toNativeSeparators(m_dir->path());
+    else if (lastPath == QLatin1String("missing"))
+        stored = QDir::toNativeSeparators(m_dir->filePath(QStringLiteral("gone")));
+    else if (lastPath == QLatin1String("file"))
+        stored = QDir::toNativeSeparators(writeFile(QStringLiteral("plain.txt"), "x"));
+    QSettings().setValue(QStringLiteral("lastpath"), stored);
+    const QString expected = start == QLatin1String("lastpath") ? stored
+        : start == QLatin1String("documents")                   ? documents
+                                                                : home.path();
+    QCOMPARE(dialogStartFolder(), expected);
+
+    MdiChild *child = newDocument();
+    const QString proposal
+        = expected + QLatin1Char('/') + QFileInfo(child->currentFile()).completeBaseName();
+    QString proposed;
+    {
+        ModalAnswer answer(recordProposal(&proposed));
+        QVERIFY(!child->saveDocumentAs());
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(proposed, proposal);
+    proposed.clear();
+    {
+        ModalAnswer answer(recordProposal(&proposed));
+        QString chosen;
+        QVERIFY(!child->exportReportFile(chosen));
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(proposed, proposal);
+
+    QString folder;
+    {
+        ModalAnswer answer(recordFolder(&folder));
+        QMetaObject::invokeMethod(m_window, "on_actOpen_triggered");
+        QVERIFY(answer.answered());
+    }
+    QCOMPARE(folder, expected);
+}
+
+void TestDocumentLife::messagesShowTextAsWritten_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("button");
+    const QString document = QStringLiteral("<img src=x>.ovy");
+    QTest::newRow("missing document") << "open missing" << document << "\"%1\"文件不存在"
+                                      << "OK";
+    QTest::newRow("unreadable document") << "open unreadable" << document << "无法打开文件\"%1\""
+                                         << "OK";
+    QTest::newRow("not a document") << "open" << document << "打开文件\"%1\"失败"
+                                    << "OK";
+    QTest::newRow("cannot create") << "write to folder" << document << "无法打开写入文件%1"
+                                   << "OK";
+    QTest::newRow("cannot write") << "write full" << document << "无法写入文件%1%"
+                                  << "OK";
+    QTest::newRow("unsaved changes") << "close" << document << "是否保存对'%1'的修改?"
+                                     << "取消";
+    QTest::newRow("report over an open document") << "report"
+                                                  << "<img src=x>.html"
+                                                  << "%1是已打开的文档，不能写入计算书"
+                                                  << "OK";
+}
+
+// Paths, file names and document text are shown as written, in boxes
+// that stand over the main window.
+void TestDocumentLife::messagesShowTextAsWritten()
+{
+    QFETCH(QString, step);
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, button);
+    const QString folder = m_dir->path() + QStringLiteral("/<h1>x</h1><a href=\"http://e/\">l</a>");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QLatin1Char('/') + name;
+    QString shown = QDir::toNativeSeparators(path);
+    if (step == QLatin1String("close"))
+        shown = name;
+    else if (step == QLatin1String("report"))
+        shown = QDir::toNativeSeparators(QDir::cleanPath(path)); // as the dialog returns it
+
+    rlimit savedFiles {};
+    getrlimit(RLIMIT_NOFILE, &savedFiles);
+    ModalAnswer::Answer answerBox = [&savedFiles, button](QWidget *dialog) {
+        setrlimit(RLIMIT_NOFILE, &savedFiles);
+        ModalAnswer::clickButton(button)(dialog);
+    };
+    QList<ModalAnswer::Answer> answers { answerBox };
+    if (step == QLatin1String("report"))
+        answers = { ModalAnswer::chooseFile(path), ModalAnswer::clickButton("Yes"), answerBox };
+    if (step.startsWith(QLatin1String("write")) || step == QLatin1String("close")
+        || step == QLatin1String("report"))
+        savedDocument(path.mid(m_dir->path().size() + 1));
+    else if (step != QLatin1String("open missing"))
+        writeFile(path.mid(m_dir->path().size() + 1), "<html></html>");
+    if (step == QLatin1String("write to folder"))
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    MdiChild *child = m_window->activeDocument();
+
+    ModalAnswer answer(answers);
+    if (step.startsWith(QLatin1String("open"))) {
+        if (step == QLatin1String("open unreadable")) {
+            // No descriptor left: the file exists but cannot be opened.
+            const int lowestFree = ::open("/dev/null", O_RDONLY);
+            ::close(lowestFree);
+            rlimit none = savedFiles;
+            none.rlim_cur = rlim_t(lowestFree);
+            setrlimit(RLIMIT_NOFILE, &none);
+        }
+        QVERIFY(!m_window->openDocumentFile(path));
+        setrlimit(RLIMIT_NOFILE, &savedFiles);
+    } else if (step == QLatin1String("write to folder")) {
+        QVERIFY(!child->writeDocumentFile(path));
+    } else if (step == QLatin1String("write full")) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit small {};
+        getrlimit(RLIMIT_FSIZE, &small);
+        const rlimit saved = small;
+        small.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool written = child->writeDocumentFile(path);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QVERIFY(!written);
+    } else if (step == QLatin1String("close")) {
+        child->setWindowModified(true);
+        mdiArea()->activeSubWindow()->close();
+    } else {
+        QString chosen;
+        QVERIFY(!child->exportReportFile(chosen));
+    }
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
+    QCOMPARE(answer.dialogTextFormat(), Qt::PlainText);
+    QCOMPARE(answer.dialogText(), message.arg(shown));
+    QVERIFY(answer.dialogText().contains(QStringLiteral("<img src=x>")));
+    if (step != QLatin1String("close"))
+        QVERIFY(answer.dialogText().contains(QStringLiteral("<h1>x</h1><a href=")));
+    QVERIFY(answer.dialogParent());
+    QCOMPARE(answer.dialogParent()->window(), m_window);
 }
 
 QTEST_MAIN(TestDocumentLife)
