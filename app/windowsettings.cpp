@@ -3,6 +3,8 @@
 #include "core/drawingstyle.h"
 
 #include <QDockWidget>
+#include <QEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QScreen>
 #include <QSettings>
@@ -23,6 +25,56 @@ int storedColor(const QSettings &settings, const QString &key, int fallback)
     const int number = storedInt(settings, key, fallback);
     return DrawingStyle::isColorNumber(number) ? number : fallback;
 }
+
+// Places a window that has no stored layout when it is first shown: only
+// then is the form complete and the window raised to its minimum size.
+class FirstShowPlacement : public QObject
+{
+public:
+    FirstShowPlacement(QMainWindow *window, QDockWidget *dock, bool centre, bool splitDock)
+        : QObject(window), m_window(window), m_dock(dock), m_centre(centre), m_splitDock(splitDock)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            m_window->removeEventFilter(this);
+            place();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void place()
+    {
+        // Widgets shown with the window, such as the status bar's size grip,
+        // may still raise its minimum size.
+        m_window->layout()->activate();
+        if (m_centre)
+            centre();
+        if (m_splitDock)
+            m_window->resizeDocks({ m_dock }, { m_window->width() / 2 }, Qt::Horizontal);
+    }
+
+    // A frame larger than the available area keeps its top-left corner on
+    // it, so that the title bar stays within reach.
+    void centre()
+    {
+        const QRect available = m_window->screen()->availableGeometry();
+        const QSize frame = m_window->frameGeometry().size();
+        m_window->move(available.x() + qMax(0, (available.width() - frame.width()) / 2),
+                       available.y() + qMax(0, (available.height() - frame.height()) / 2));
+    }
+
+    QMainWindow *m_window;
+    QDockWidget *m_dock;
+    bool m_centre;
+    bool m_splitDock;
+};
 } // namespace
 
 void loadSettings(QMainWindow *window, QDockWidget *dock)
@@ -32,18 +84,15 @@ void loadSettings(QMainWindow *window, QDockWidget *dock)
     if (!geometry.isEmpty()) {
         window->restoreGeometry(geometry);
     } else {
-        // Centred relative to the origin, not to the available area's corner.
         const QRect available = window->screen()->availableGeometry();
         window->resize(available.width() / 3, available.height() / 2);
-        window->move((available.width() - window->width()) / 2,
-                     (available.height() - window->height()) / 2);
     }
 
     const QByteArray state = settings.value(QStringLiteral("windowState")).toByteArray();
     if (!state.isEmpty())
         window->restoreState(state);
-    else
-        window->resizeDocks({ dock }, { window->width() / 2 }, Qt::Horizontal);
+    if (geometry.isEmpty() || state.isEmpty())
+        new FirstShowPlacement(window, dock, geometry.isEmpty(), state.isEmpty());
 
     DrawingStyle &style = DrawingStyle::current();
     const DrawingStyle defaults;

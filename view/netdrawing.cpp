@@ -73,12 +73,17 @@ void NetDrawing::drawNetFrame(QPainter *painter)
     painter->setFont(labelFont(int(1.25 * fs)));
     const double b = 1.25 * fs;
     const double h = 0.625 * fs;
+    // The boxes only anchor the alignment: a substitute font may rise
+    // higher than SimSun and must not lose the foot of its letters.
     painter->drawText(QPointF(2, -2), QStringLiteral("O"));
-    painter->drawText(QRectF(-h, -R - b, b, b), Qt::AlignHCenter, QStringLiteral("N"));
-    painter->drawText(QRectF(R + 2, -h, b, b), Qt::AlignVCenter, QStringLiteral("E"));
-    painter->drawText(QRectF(-h, R, b, b), Qt::AlignHCenter, QStringLiteral("S"));
-    painter->drawText(QRectF(-R - b - 2, -h, b, b), Qt::AlignRight | Qt::AlignVCenter,
-                      QStringLiteral("W"));
+    painter->drawText(QRectF(-h, -R - b, b, b), Qt::AlignHCenter | Qt::TextDontClip,
+                      QStringLiteral("N"));
+    painter->drawText(QRectF(R + 2, -h, b, b), Qt::AlignVCenter | Qt::TextDontClip,
+                      QStringLiteral("E"));
+    painter->drawText(QRectF(-h, R, b, b), Qt::AlignHCenter | Qt::TextDontClip,
+                      QStringLiteral("S"));
+    painter->drawText(QRectF(-R - b - 2, -h, b, b),
+                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, QStringLiteral("W"));
 
     painter->setFont(labelFont(fs));
     const QRectF scaleRect(-fs, -R - fs, 2 * fs, fs);
@@ -86,7 +91,8 @@ void NetDrawing::drawNetFrame(QPainter *painter)
         if (a % 30 == 0) {
             painter->drawLine(0, int(-R), 0, int(10 - R));
             if (a % 90 != 0)
-                painter->drawText(scaleRect, Qt::AlignHCenter, QString::number(a));
+                painter->drawText(scaleRect, Qt::AlignHCenter | Qt::TextDontClip,
+                                  QString::number(a));
         } else {
             painter->drawLine(0, int(-R), 0, int(5 - R));
         }

@@ -47,7 +47,9 @@ private slots:
     void init();
     void cleanup();
 
+    void firstStartDefaults_data();
     void firstStartDefaults();
+    void firstStartCentresMainWindow();
     void fontSizeRange_data();
     void fontSizeRange();
     void damagedColourFallsBack_data();
@@ -181,29 +183,78 @@ static QDockWidget *addDock(QMainWindow &window)
     return dock;
 }
 
+// On a first start the window is centred with the size it really gets and
+// the dock takes half of that width.
+static void verifyFirstPlacement(const QMainWindow &window, const QDockWidget &dock)
+{
+    const QRect available = window.screen()->availableGeometry();
+    const QRect frame = window.frameGeometry();
+    const auto centred = [](int start, int length, int areaStart, int areaLength) {
+        // Too large a frame starts at the area's corner instead.
+        if (length > areaLength)
+            return start == areaStart;
+        const int before = start - areaStart;
+        const int after = areaStart + areaLength - (start + length);
+        return qAbs(before - after) <= 1;
+    };
+    const auto text = [](const QRect &r) {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    };
+    QVERIFY2(centred(frame.x(), frame.width(), available.x(), available.width())
+                 && centred(frame.y(), frame.height(), available.y(), available.height()),
+             qPrintable(QStringLiteral("frame %1 in %2").arg(text(frame), text(available))));
+    // The separator beside the dock may take a pixel or two from its half.
+    QVERIFY2(qAbs(dock.width() - window.width() / 2) <= 3,
+             qPrintable(QStringLiteral("dock %1 of %2").arg(dock.width()).arg(window.width())));
+}
+
+void TestSettings::firstStartDefaults_data()
+{
+    QTest::addColumn<QSize>("formMinimum");
+    QTest::newRow("form within a third of the screen") << QSize(0, 0);
+    QTest::newRow("form wider than a third") << QSize(700, 0);
+    QTest::newRow("form taller than half") << QSize(0, 450);
+    QTest::newRow("form larger than the screen") << QSize(1000, 700);
+}
+
 void TestSettings::firstStartDefaults()
 {
+    QFETCH(QSize, formMinimum);
     QMainWindow window;
     QDockWidget *dock = addDock(window);
     loadSettings(&window, dock);
-
-    // Integer thirds and halves, centred on the origin.
-    const QRect available = window.screen()->availableGeometry();
-    const QSize size(available.width() / 3, available.height() / 2);
-    QCOMPARE(window.size(), size);
-    QCOMPARE(
-        window.pos(),
-        QPoint((available.width() - size.width()) / 2, (available.height() - size.height()) / 2));
+    // As in the main window, the form's own status bar is filled after the
+    // settings and may widen the window.
+    auto *statusBar = new QStatusBar;
+    window.setStatusBar(statusBar);
+    auto *statusWidget = new QWidget;
+    statusWidget->setMinimumSize(formMinimum);
+    statusBar->addPermanentWidget(statusWidget);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY2(qAbs(dock->width() - size.width() / 2) <= 8,
-             qPrintable(QString::number(dock->width())));
+
+    // Integer thirds and halves, or the form's minimum where it is larger.
+    const QRect available = window.screen()->availableGeometry();
+    const QSize size(available.width() / 3, available.height() / 2);
+    QCOMPARE(window.size(), size.expandedTo(window.minimumSize()));
+    verifyFirstPlacement(window, *dock);
+    if (QTest::currentTestFailed())
+        return;
 
     const DrawingStyle &style = DrawingStyle::current();
     QCOMPARE(style.fontSize, 20);
     QCOMPARE(style.jointColor, int(Qt::blue));
     QCOMPARE(style.beddingColor, int(Qt::magenta));
     QCOMPARE(style.faultColor, int(Qt::red));
+}
+
+// The status-bar widgets make the main window wider than a third of the
+// screen it starts on.
+void TestSettings::firstStartCentresMainWindow()
+{
+    newWindow();
+    QVERIFY(m_window->width() > m_window->screen()->availableGeometry().width() / 3);
+    verifyFirstPlacement(*m_window, *widget<QDockWidget>("dockWidgetResult"));
 }
 
 void TestSettings::fontSizeRange_data()

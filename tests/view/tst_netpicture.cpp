@@ -1,3 +1,4 @@
+#include "app/fontsubstitutes.h"
 #include "core/datacenter.h"
 #include "core/drawingstyle.h"
 #include "view/mdichild.h"
@@ -5,6 +6,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QTransform>
 #include <QtTest>
 
 // Pictures are checked pixel by pixel where the geometry says something
@@ -14,6 +16,7 @@ class TestNetPicture : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void slopeArcAndDipMark();
     void zonesOnlyInAnalysisMode();
@@ -23,6 +26,8 @@ private slots:
     void labelsFollowModeAndAnalysis();
     void poleRepresentation();
     void fontSizesFollowRadius();
+    void frameTextsAreWhole_data();
+    void frameTextsAreWhole();
     void cadColours_data();
     void cadColours();
     void reportListsTheVerdicts();
@@ -35,7 +40,15 @@ private:
     MdiChild *m_window = nullptr;
     static constexpr int side = 800;
     static constexpr double radius = 0.4 * side;
+    // Large letters, so that their cut-off foot spans several pixel rows.
+    static constexpr int frameFontSize = 40;
 };
+
+// Draw with the fonts the program draws with.
+void TestNetPicture::initTestCase()
+{
+    registerCjkFontSubstitutes();
+}
 
 void TestNetPicture::init()
 {
@@ -305,6 +318,51 @@ void TestNetPicture::fontSizesFollowRadius()
     QCOMPARE(NetDrawing::labelFontSize(20, 200), 13);
     QCOMPARE(int(1.25 * NetDrawing::labelFontSize(20, 200)), 16);
     QCOMPARE(NetDrawing::labelFontSize(20, 120), 8);
+}
+
+void TestNetPicture::frameTextsAreWhole_data()
+{
+    QTest::addColumn<double>("bearing");
+    QTest::addColumn<QRectF>("box");
+    const int fs = NetDrawing::labelFontSize(frameFontSize, radius);
+    const double b = 1.25 * fs;
+    const double h = 0.625 * fs;
+    const QRectF scaleBox(-fs, -radius - fs, 2 * fs, fs);
+    QTest::newRow("N") << 0.0 << QRectF(-h, -radius - b, b, b);
+    QTest::newRow("S") << 0.0 << QRectF(-h, radius, b, b);
+    QTest::newRow("30") << 30.0 << scaleBox;
+    QTest::newRow("240") << 240.0 << scaleBox;
+}
+
+// The CJK serif font standing in for SimSun rises higher than the box a
+// letter or number is placed by; its foot must still be drawn below it.
+void TestNetPicture::frameTextsAreWhole()
+{
+    QFETCH(double, bearing);
+    QFETCH(QRectF, box);
+    DrawingStyle::current().fontSize = frameFontSize;
+    DataCenter &data = m_window->document();
+    data.planes.clear();
+    data.slope.calculated = false;
+    const QImage image = picture(false);
+
+    // A strip under the box, clear of the primitive circle; the tick on
+    // the bearing runs through its middle.
+    const QRectF strip(box.left(), box.bottom() + 3, box.width(), 4);
+    QTransform toNet;
+    toNet.translate(0.47 * side, 0.5 * side);
+    toNet.rotate(bearing);
+    const QTransform toStrip = toNet.inverted();
+    const QRect pixels = toNet.mapRect(strip).toAlignedRect();
+    int ink = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QPointF at = toStrip.map(QPointF(x + 0.5, y + 0.5));
+            if (strip.contains(at) && qAbs(at.x()) > 2 && isDark(image.pixel(x, y)))
+                ++ink;
+        }
+    }
+    QVERIFY2(ink >= 10, qPrintable(QStringLiteral("%1 dark pixels under the box").arg(ink)));
 }
 
 void TestNetPicture::cadColours_data()
