@@ -12,7 +12,10 @@
 #include <QLoggingCategory>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
+
+#include <algorithm>
 
 // Off by default; QT_LOGGING_RULES="strelk.shell.info=true" shows the requests.
 Q_LOGGING_CATEGORY(lcShell, "strelk.shell", QtWarningMsg)
@@ -61,10 +64,8 @@ void DocumentWindow::startShellService()
     if (m_server)
         return;
     m_server = new OpenRequestServer(shellServiceName(), this);
-    // Queued: a command may open a message box, which must not run inside
-    // the socket's own signal.
-    connect(m_server, &OpenRequestServer::commandReceived, this,
-            &DocumentWindow::handleShellCommand, Qt::QueuedConnection);
+    m_server->setCommandHandler(
+        [this](const QString &command) { return handleShellCommand(command); });
     if (m_server->listen())
         qCInfo(lcShell) << "serving open requests at" << m_server->socketPath();
     else
@@ -97,19 +98,80 @@ QString DocumentWindow::openCommand(const QString &path)
     return QStringLiteral("[open(\"%1\")]").arg(path);
 }
 
-void DocumentWindow::handleShellCommand(const QString &message)
+bool DocumentWindow::handleShellCommand(const QString &message)
 {
-    if (!isEnabled() || QApplication::activeModalWidget()) {
-        qCInfo(lcShell) << "dropped while busy:" << message.left(300);
-        return;
-    }
     const QString path = openCommandPath(message);
     if (path.isNull()) {
-        qCInfo(lcShell) << "ignored:" << message.left(300);
-        return;
+        qCInfo(lcShell) << "refused:" << message.left(300);
+        return false;
     }
-    qCInfo(lcShell) << "open:" << path;
-    openShellDocument(path);
+    // While busy, an open document needs nothing more; when the window is
+    // free, the request still brings its window to the front.
+    if (isQueued(path) || (isBusy() && isDocumentOpen(path))) {
+        qCInfo(lcShell) << "already there:" << path;
+        return true;
+    }
+    if (m_queuedDocuments.size() >= maxQueuedRequests) {
+        qCInfo(lcShell) << "refused, queue full:" << path;
+        return false;
+    }
+    qCInfo(lcShell) << "taken:" << path;
+    m_queuedDocuments << path;
+    // Opened from the event loop: the sender is answered first, and an
+    // opening may show a message box.
+    QTimer::singleShot(0, this, &DocumentWindow::openQueuedDocuments);
+    return true;
+}
+
+bool DocumentWindow::isBusy() const
+{
+    return !isEnabled() || QApplication::activeModalWidget();
+}
+
+bool DocumentWindow::isQueued(const QString &path) const
+{
+    const auto identity = [](const QString &file) {
+        const QString canonical = QFileInfo(file).canonicalFilePath();
+        return canonical.isEmpty() ? file : canonical;
+    };
+    const QString wanted = identity(path);
+    return std::any_of(m_queuedDocuments.cbegin(), m_queuedDocuments.cend(),
+                       [&](const QString &queued) { return identity(queued) == wanted; });
+}
+
+void DocumentWindow::openQueuedDocuments()
+{
+    // An opening may show a message box; what arrives meanwhile waits for
+    // the next unblocking.
+    while (!m_queuedDocuments.isEmpty() && !isBusy()) {
+        const QString path = m_queuedDocuments.takeFirst();
+        qCInfo(lcShell) << "open:" << path;
+        openShellDocument(path);
+    }
+}
+
+bool DocumentWindow::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::WindowUnblocked:
+    case QEvent::EnabledChange:
+        if (!m_queuedDocuments.isEmpty())
+            QTimer::singleShot(0, this, &DocumentWindow::openQueuedDocuments);
+        break;
+    case QEvent::Close:
+        // The program ends: nothing more is opened, and later requests are
+        // left to their senders instead of being taken and lost.
+        if (event->isAccepted()) {
+            m_queuedDocuments.clear();
+            if (m_server)
+                m_server->close();
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 QStringList DocumentWindow::offerToRunningInstance(const QStringList &paths)
@@ -124,6 +186,11 @@ QStringList DocumentWindow::offerToRunningInstance(const QStringList &paths)
 }
 
 void DocumentWindow::openShellDocument(const QString &) { }
+
+bool DocumentWindow::isDocumentOpen(const QString &) const
+{
+    return false;
+}
 
 bool DocumentWindow::openDroppedFiles(const QStringList &)
 {

@@ -17,6 +17,8 @@ class DocumentWindow : public QMainWindow
 public:
     // Dropped files beyond this many are ignored.
     static constexpr int maxDroppedFiles = 32;
+    // Open requests waiting to be opened at once; more are refused.
+    static constexpr int maxQueuedRequests = 32;
 
     explicit DocumentWindow(QWidget *parent = nullptr);
     ~DocumentWindow() override;
@@ -27,9 +29,13 @@ public:
                                const QString &extension, int iconIndex);
     // Starts answering open requests, once.
     void startShellService();
-    // Runs one open request: "[open(\"path\")]", the name in any case.
-    // Anything else, and anything while a modal dialog runs, is ignored.
-    void handleShellCommand(const QString &message);
+    // Takes one open request, "[open(\"path\")]" with the name in any case,
+    // and opens the path from the event loop, in order, once no modal dialog
+    // runs and the window is enabled. A path already waiting, or one open as
+    // a document while the window is busy, is taken without being added
+    // again. Returns false, taking nothing, for any other command and when
+    // maxQueuedRequests wait already.
+    bool handleShellCommand(const QString &message);
 
     QString appAtomName() const { return m_appAtomName; }
     QString topicAtomName() const { return m_topicAtomName; }
@@ -51,6 +57,9 @@ public:
 protected:
     virtual void openShellDocument(const QString &path);
     virtual bool openDroppedFiles(const QStringList &paths);
+    virtual bool isDocumentOpen(const QString &path) const;
+
+    bool event(QEvent *event) override;
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -60,8 +69,12 @@ protected:
 private:
     static QString serviceName(const QString &appName, const QString &topicName);
     static QString programBaseName();
+    bool isBusy() const;
+    bool isQueued(const QString &path) const;
+    void openQueuedDocuments();
 
     QString m_appAtomName;
     QString m_topicAtomName;
     OpenRequestServer *m_server = nullptr;
+    QStringList m_queuedDocuments;
 };

@@ -1,14 +1,18 @@
+#include "app/filesizelimit.h"
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
+#include "app/qttranslation.h"
 #include "viewers/myweb.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QTimer>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    ignoreFileSizeLimitSignal();
     MyWeb::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
@@ -24,6 +28,8 @@ int main(int argc, char *argv[])
     if (app.arguments().size() > 1 && documents.isEmpty())
         return 0;
 
+    QTranslator qtTexts;
+    installQtChineseTranslation(qtTexts);
     registerCjkFontSubstitutes();
     QApplication::setFont(QFont(QStringLiteral("Microsoft YaHei UI"), 9));
 

@@ -184,6 +184,11 @@ void MainWindow::openShellDocument(const QString &path)
     openDocumentFile(path);
 }
 
+bool MainWindow::isDocumentOpen(const QString &path) const
+{
+    return findDocumentWindow(path) != nullptr;
+}
+
 bool MainWindow::openDroppedFiles(const QStringList &paths)
 {
     bool shown = true;

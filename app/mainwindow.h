@@ -35,6 +35,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void openShellDocument(const QString &path) override;
+    bool isDocumentOpen(const QString &path) const override;
     bool openDroppedFiles(const QStringList &paths) override;
 
 private slots:

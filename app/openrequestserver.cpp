@@ -119,9 +119,16 @@ void OpenRequestServer::readCommand(QLocalSocket *socket)
     }
     const QString command = QString::fromUtf8(received.constData(), end);
     // One command per connection: answer, then close whatever else comes.
+    if (!m_takeCommand || !m_takeCommand(command)) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    // Sent now, not when the event loop next runs: opening a large document
+    // may keep it busy longer than the client waits.
     socket->write(acknowledgement);
+    socket->flush();
     socket->disconnectFromServer();
-    emit commandReceived(command);
 }
 
 bool OpenRequestServer::sendCommand(const QString &name, const QString &command, int timeoutMs)

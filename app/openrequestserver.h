@@ -3,14 +3,18 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
 class QLocalSocket;
 
 // The running program's end of the shell's open requests: a local socket
-// that only this user can reach. A client connects, sends one command as
-// UTF-8 ending in a zero byte, and receives "ACK" before the command is
-// looked at. Every read is bounded and every connection has a deadline, so
-// nothing a client sends can hold up the interface.
+// that only this user can reach. A client connects and sends one command as
+// UTF-8 ending in a zero byte. When the command handler takes the command,
+// the client receives "ACK" at once; otherwise the connection closes without
+// an answer, so the client knows to open the document itself. Every read is
+// bounded and every connection has a deadline, so nothing a client sends can
+// hold up the interface.
 class OpenRequestServer : public QObject
 {
     Q_OBJECT
@@ -24,6 +28,10 @@ public:
     static constexpr int maxConnections = 8;
     static const QByteArray acknowledgement;
 
+    // Decides at once whether a command is taken; it must not open anything
+    // itself, since the client waits for the answer meanwhile.
+    using CommandHandler = std::function<bool(const QString &command)>;
+
     explicit OpenRequestServer(const QString &name, QObject *parent = nullptr);
     ~OpenRequestServer() override;
 
@@ -33,6 +41,8 @@ public:
     // Stops serving and removes the socket file.
     void close();
     bool isListening() const;
+    // Without a handler no command is taken.
+    void setCommandHandler(CommandHandler handler) { m_takeCommand = std::move(handler); }
     QString socketPath() const { return m_socketPath; }
 
     // The socket file for `name` in the user's private folder; empty when
@@ -42,9 +52,6 @@ public:
     // Sends `command` to the instance serving `name`; true when it acknowledged.
     static bool sendCommand(const QString &name, const QString &command, int timeoutMs = 5000);
 
-signals:
-    void commandReceived(const QString &command);
-
 private:
     void acceptConnections();
     void readCommand(QLocalSocket *socket);
@@ -52,5 +59,6 @@ private:
     QString m_name;
     QString m_socketPath;
     QLocalServer *m_server = nullptr;
+    CommandHandler m_takeCommand;
     int m_connections = 0;
 };

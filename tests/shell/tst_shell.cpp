@@ -23,6 +23,10 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,9 +41,19 @@ public:
     QStringList shellDocuments;
     QList<QStringList> drops;
     bool dropResult = true;
+    // Paths that count as open documents.
+    QStringList openDocuments;
+    // Runs while a document is being opened.
+    std::function<void()> whileOpening;
 
 protected:
-    void openShellDocument(const QString &path) override { shellDocuments << path; }
+    void openShellDocument(const QString &path) override
+    {
+        if (whileOpening)
+            whileOpening();
+        shellDocuments << path;
+    }
+    bool isDocumentOpen(const QString &path) const override { return openDocuments.contains(path); }
     bool openDroppedFiles(const QStringList &paths) override
     {
         drops << paths;
@@ -94,6 +108,19 @@ private:
 QByteArray command(const QString &path)
 {
     return DocumentWindow::openCommand(path).toUtf8() + '\0';
+}
+
+// Sends one open request and waits until the server has answered or closed.
+bool acknowledged(const QString &socket, const QString &path)
+{
+    Client client(socket);
+    client.send(command(path));
+    // A socket no one serves fails at once, without a disconnection.
+    const bool ended = QTest::qWaitFor(
+        [&] { return client.closed || client.socket.state() == QLocalSocket::UnconnectedState; },
+        OpenRequestServer::commandTimeoutMs + 2000);
+    client.answer += client.socket.readAll();
+    return ended && client.answer == OpenRequestServer::acknowledgement;
 }
 
 bool writeDocument(const QString &path)
@@ -190,7 +217,12 @@ private slots:
 
     void commandGrammar_data();
     void commandGrammar();
-    void commandsWhileBusyAreDropped();
+    void commandsWhileBusyAreQueued_data();
+    void commandsWhileBusyAreQueued();
+    void queueIsDiscardedWhenWindowCloses_data();
+    void queueIsDiscardedWhenWindowCloses();
+    void acknowledgementPrecedesOpening();
+    void requestDuringDataDialogOpensAfterIt();
     void shellCommandOpensDocumentOnce();
     void shellCommandForMissingFileOrFolderWarns_data();
     void shellCommandForMissingFileOrFolderWarns();
@@ -293,30 +325,191 @@ void TestShell::commandGrammar()
     QCOMPARE(parsed, path);
 
     RecordingWindow window;
-    window.handleShellCommand(message);
+    QCOMPARE(window.handleShellCommand(message), opens);
+    // Opened from the event loop, not while the request is taken.
+    QVERIFY(window.shellDocuments.isEmpty());
+    QTest::qWait(20);
     QCOMPARE(window.shellDocuments, opens ? QStringList { path } : QStringList());
 }
 
-void TestShell::commandsWhileBusyAreDropped()
+void TestShell::commandsWhileBusyAreQueued_data()
 {
-    RecordingWindow window;
-    window.show();
-    const QString message = DocumentWindow::openCommand(QStringLiteral("/a.ovy"));
+    QTest::addColumn<QString>("busy");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("alreadyOpen");
+    QTest::addColumn<QList<bool>>("answered");
+    QTest::addColumn<QStringList>("opened");
 
-    window.setEnabled(false);
-    window.handleShellCommand(message);
-    window.setEnabled(true);
+    const QStringList three { QStringLiteral("c.ovy"), QStringLiteral("a.ovy"),
+                              QStringLiteral("b.ovy") };
+    QTest::newRow("modal dialog: opened in order")
+        << QStringLiteral("modal dialog") << three << QStringList()
+        << QList<bool> { true, true, true } << three;
+    QTest::newRow("disabled window: opened in order")
+        << QStringLiteral("disabled") << three << QStringList() << QList<bool> { true, true, true }
+        << three;
+    QTest::newRow("a waiting path is not added twice")
+        << QStringLiteral("modal dialog")
+        << QStringList { QStringLiteral("a.ovy"), QStringLiteral("b.ovy"), QStringLiteral("a.ovy"),
+                         QStringLiteral("b.ovy") }
+        << QStringList() << QList<bool> { true, true, true, true }
+        << QStringList { QStringLiteral("a.ovy"), QStringLiteral("b.ovy") };
+    QTest::newRow("the same file spelt another way")
+        << QStringLiteral("modal dialog")
+        << QStringList { QStringLiteral("a.ovy"), QStringLiteral("sub/../a.ovy") } << QStringList()
+        << QList<bool> { true, true } << QStringList { QStringLiteral("a.ovy") };
+    QTest::newRow("an open document is not added")
+        << QStringLiteral("modal dialog")
+        << QStringList { QStringLiteral("open.ovy"), QStringLiteral("a.ovy") }
+        << QStringList { QStringLiteral("open.ovy") } << QList<bool> { true, true }
+        << QStringList { QStringLiteral("a.ovy") };
+
+    QStringList many;
+    QList<bool> manyAnswers;
+    for (int i = 0; i <= DocumentWindow::maxQueuedRequests; ++i) {
+        many << QStringLiteral("doc%1.ovy").arg(i);
+        manyAnswers << (i < DocumentWindow::maxQueuedRequests);
+    }
+    QTest::newRow("the request beyond the limit is refused")
+        << QStringLiteral("modal dialog") << many << QStringList() << manyAnswers
+        << QStringList(many.mid(0, DocumentWindow::maxQueuedRequests));
+}
+
+// Requests sent while the window is busy wait and are opened once it is
+// free; each is answered at once.
+void TestShell::commandsWhileBusyAreQueued()
+{
+    QFETCH(QString, busy);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, alreadyOpen);
+    QFETCH(QList<bool>, answered);
+    QFETCH(QStringList, opened);
+    QTemporaryDir folder;
+    QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+    const auto inFolder = [&folder](const QStringList &names) {
+        QStringList paths;
+        for (const QString &name : names)
+            paths << folder.filePath(name);
+        return paths;
+    };
+    for (const QString &path : inFolder(requests))
+        QVERIFY(writeDocument(path));
+
+    RecordingWindow window;
+    window.openDocuments = inFolder(alreadyOpen);
+    window.show();
+    window.startShellService();
+    const QString socket = OpenRequestServer::socketPathFor(window.shellServiceName());
+    QDialog dialog;
+    dialog.setWindowModality(Qt::ApplicationModal);
+    if (busy == QLatin1String("disabled"))
+        window.setEnabled(false);
+    else
+        dialog.show();
+
+    QList<bool> answers;
+    for (const QString &path : inFolder(requests))
+        answers << acknowledged(socket, path);
+    QCOMPARE(answers, answered);
+    QTest::qWait(50);
     QVERIFY(window.shellDocuments.isEmpty());
 
+    window.setEnabled(true);
+    dialog.close();
+    QTRY_COMPARE(window.shellDocuments, inFolder(opened));
+    QTest::qWait(50);
+    QCOMPARE(window.shellDocuments, inFolder(opened));
+}
+
+void TestShell::queueIsDiscardedWhenWindowCloses_data()
+{
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<QStringList>("opened");
+    QTest::newRow("window stays") << false
+                                  << QStringList { QStringLiteral("/a.ovy"),
+                                                   QStringLiteral("/b.ovy"),
+                                                   QStringLiteral("/c.ovy") };
+    QTest::newRow("window closes") << true << QStringList();
+}
+
+void TestShell::queueIsDiscardedWhenWindowCloses()
+{
+    QFETCH(bool, closes);
+    QFETCH(QStringList, opened);
+    RecordingWindow window;
+    window.show();
+    window.startShellService();
+    const QString socket = OpenRequestServer::socketPathFor(window.shellServiceName());
     QDialog dialog;
     dialog.setWindowModality(Qt::ApplicationModal);
     dialog.show();
-    window.handleShellCommand(message);
-    dialog.close();
-    QVERIFY(window.shellDocuments.isEmpty());
+    QVERIFY(acknowledged(socket, QStringLiteral("/a.ovy")));
+    QVERIFY(acknowledged(socket, QStringLiteral("/b.ovy")));
 
-    window.handleShellCommand(message);
-    QCOMPARE(window.shellDocuments, QStringList { QStringLiteral("/a.ovy") });
+    if (closes)
+        QVERIFY(window.close());
+    // A closing program takes nothing more: the sender opens it itself.
+    QCOMPARE(acknowledged(socket, QStringLiteral("/c.ovy")), !closes);
+    dialog.close();
+    QTRY_COMPARE(window.shellDocuments, opened);
+    QTest::qWait(100);
+    QCOMPARE(window.shellDocuments, opened);
+}
+
+// A sender waits only so long for the answer; opening a large document
+// must not hold it back.
+void TestShell::acknowledgementPrecedesOpening()
+{
+    RecordingWindow window;
+    window.startShellService();
+    const int openingMs = 3000;
+    window.whileOpening = [openingMs] { QThread::msleep(openingMs); };
+    const QString service = window.shellServiceName();
+    std::atomic<int> answer { -1 };
+    std::thread sender([&] {
+        answer = OpenRequestServer::sendCommand(
+            service, DocumentWindow::openCommand(QStringLiteral("/large.ovy")), openingMs / 2);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!window.shellDocuments.isEmpty(), openingMs * 3);
+    sender.join();
+    QCOMPARE(answer.load(), 1);
+    QCOMPARE(window.shellDocuments, QStringList { QStringLiteral("/large.ovy") });
+}
+
+// The desktop's request for a document arrives while the data dialog runs.
+void TestShell::requestDuringDataDialogOpensAfterIt()
+{
+    if (!documentsCanBeOpened())
+        QSKIP("this build cannot read document files yet");
+    const QString path = docPath(QStringLiteral("during-dialog.ovy"));
+    QVERIFY(writeDocument(path));
+    MainWindow window;
+    window.show();
+    auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    window.findChild<QAction *>(QStringLiteral("actNew"))->trigger();
+    MdiChild *edited = window.activeDocument();
+    QVERIFY(edited);
+
+    bool answered = false;
+    int windowsMeanwhile = -1;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        answered = acknowledged(OpenRequestServer::socketPathFor(window.shellServiceName()), path);
+        QTest::qWait(100);
+        windowsMeanwhile = area->subWindowList().size();
+        dialog->reject();
+    });
+    poll.start(10);
+    window.findChild<QAction *>(QStringLiteral("actData"))->trigger();
+    QVERIFY(answered);
+    QCOMPARE(windowsMeanwhile, 1);
+    QTRY_COMPARE(area->subWindowList().size(), 2);
+    QVERIFY(window.activeDocument() != edited);
+    QCOMPARE(window.activeDocument()->currentFile(), QFileInfo(path).canonicalFilePath());
 }
 
 void TestShell::shellCommandOpensDocumentOnce()
@@ -328,10 +521,11 @@ void TestShell::shellCommandOpensDocumentOnce()
     MainWindow window;
     window.show();
     auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
-    window.handleShellCommand(DocumentWindow::openCommand(path));
-    window.handleShellCommand(QStringLiteral("[OPEN(\"%1\")]").arg(path));
+    QVERIFY(window.handleShellCommand(DocumentWindow::openCommand(path)));
+    QVERIFY(window.handleShellCommand(QStringLiteral("[OPEN(\"%1\")]").arg(path)));
+    QTRY_VERIFY(window.activeDocument());
+    QTest::qWait(50);
     QCOMPARE(area->subWindowList().size(), 1);
-    QVERIFY(window.activeDocument());
     QCOMPARE(window.activeDocument()->currentFile(), QFileInfo(path).canonicalFilePath());
 }
 
@@ -350,8 +544,8 @@ void TestShell::shellCommandForMissingFileOrFolderWarns()
     window.show();
     auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
     ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("OK")));
-    window.handleShellCommand(DocumentWindow::openCommand(path));
-    QVERIFY(answer.answered());
+    QVERIFY(window.handleShellCommand(DocumentWindow::openCommand(path)));
+    QTRY_VERIFY(answer.answered());
     QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
     QCOMPARE(answer.dialogText(), QStringLiteral("\"%1\"文件不存在").arg(path));
     QVERIFY(area->subWindowList().isEmpty());
@@ -392,13 +586,13 @@ void TestShell::hostileClients_data()
     QTest::newRow("huge open command")
         << command(QString(OpenRequestServer::maxCommandBytes, QLatin1Char('a'))) << false
         << QStringList();
-    QTest::newRow("binary garbage") << garbage + '\0' << true << QStringList();
+    QTest::newRow("binary garbage") << garbage + '\0' << false << QStringList();
     QTest::newRow("invalid UTF-8 in path") << QByteArray("[open(\"/a\xff\xfe.ovy\")]")
             + '\0' << true << QStringList { QStringLiteral("/a\uFFFD\uFFFD.ovy") };
     QTest::newRow("two commands on one connection")
         << command(QStringLiteral("/first.ovy")) + command(QStringLiteral("/second.ovy")) << true
         << QStringList { QStringLiteral("/first.ovy") };
-    QTest::newRow("unquoted") << QByteArray("[open(/a.ovy)]") + '\0' << true << QStringList();
+    QTest::newRow("unquoted") << QByteArray("[open(/a.ovy)]") + '\0' << false << QStringList();
 }
 
 void TestShell::hostileClients()
@@ -543,8 +737,10 @@ void TestShell::staleSocketIsRecovered()
     OpenRequestServer server(QStringLiteral("stale-test"));
     QVERIFY(server.listen());
     QStringList received;
-    connect(&server, &OpenRequestServer::commandReceived, this,
-            [&received](const QString &message) { received << message; });
+    server.setCommandHandler([&received](const QString &message) {
+        received << message;
+        return true;
+    });
     Client client(path);
     client.send(command(QStringLiteral("/c.ovy")));
     QTRY_VERIFY(client.closed);
@@ -555,6 +751,7 @@ void TestShell::staleSocketIsRecovered()
 void TestShell::liveServerIsLeftAlone()
 {
     OpenRequestServer first(QStringLiteral("live-test"));
+    first.setCommandHandler([](const QString &) { return true; });
     QVERIFY(first.listen());
     OpenRequestServer second(QStringLiteral("live-test"));
     QVERIFY(!second.listen());

@@ -1,0 +1,153 @@
+#include "app/filesizelimit.h"
+#include "app/qttranslation.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QTranslator>
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// The start-up steps main() takes before the window exists.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void writePastFileSizeLimitFails_data();
+    void writePastFileSizeLimitFails();
+    void qtTextsAreChinese_data();
+    void qtTextsAreChinese();
+};
+
+void TestStartup::writePastFileSizeLimitFails_data()
+{
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("plain write") << QStringLiteral("plain");
+    // As a document is saved: unbuffered through a temporary file.
+    QTest::newRow("save file") << QStringLiteral("save file");
+}
+
+// In a child process, so that a signal kills the child, not the test.
+void TestStartup::writePastFileSizeLimitFails()
+{
+    QFETCH(QString, writer);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("big.ovy"));
+    const QByteArray content(64 * 1024, 'x');
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ignoreFileSizeLimitSignal();
+        rlimit limit {};
+        ::getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 1024;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        bool written = false;
+        if (writer == QLatin1String("plain")) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT, 0600);
+            // The write that reaches the limit comes back short; the next one fails.
+            qint64 total = 0;
+            ssize_t chunk = 0;
+            do {
+                chunk = ::write(fd, content.constData() + total, size_t(content.size() - total));
+                total += qMax<ssize_t>(chunk, 0);
+            } while (chunk > 0 && total < content.size());
+            written = total == content.size();
+        } else {
+            QSaveFile file(path);
+            written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+                && file.write(content) == content.size() && file.commit();
+        }
+        ::_exit(written ? 1 : 0);
+    }
+
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 10000 && done == 0; waited += 10) {
+        done = ::waitpid(child, &status, WNOHANG);
+        if (done == 0)
+            QTest::qSleep(10);
+    }
+    if (done == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        QFAIL("the writing child hung");
+    }
+    QVERIFY2(!WIFSIGNALED(status),
+             qPrintable(QStringLiteral("killed by signal %1").arg(WTERMSIG(status))));
+    QVERIFY(WIFEXITED(status));
+    QVERIFY2(WEXITSTATUS(status) == 0, "the write past the limit succeeded");
+}
+
+void TestStartup::qtTextsAreChinese_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("chinese");
+    QTest::newRow("OK button") << QStringLiteral("ok") << QStringLiteral("OK")
+                               << QStringLiteral("确定");
+    QTest::newRow("Cancel button")
+        << QStringLiteral("cancel") << QStringLiteral("Cancel") << QStringLiteral("取消");
+    QTest::newRow("Yes button") << QStringLiteral("yes") << QStringLiteral("&Yes")
+                                << QStringLiteral("是(&Y)");
+    QTest::newRow("No button") << QStringLiteral("no") << QStringLiteral("&No")
+                               << QStringLiteral("否(&N)");
+    QTest::newRow("file dialog folder label")
+        << QStringLiteral("look in") << QStringLiteral("Look in:") << QStringLiteral("查找范围：");
+    QTest::newRow("file dialog name label")
+        << QStringLiteral("file name") << QStringLiteral("File &name:")
+        << QStringLiteral("文件名称(&N)：");
+    QTest::newRow("overwrite question")
+        << QStringLiteral("overwrite")
+        << QStringLiteral("%1 already exists.\nDo you want to replace it?")
+        << QStringLiteral("%1 已存在。\n您想要替换它吗？");
+}
+
+// A text as Qt's own widgets show it.
+static QString shownText(const QString &widget)
+{
+    const QMap<QString, QDialogButtonBox::StandardButton> buttons {
+        { QStringLiteral("ok"), QDialogButtonBox::Ok },
+        { QStringLiteral("cancel"), QDialogButtonBox::Cancel },
+        { QStringLiteral("yes"), QDialogButtonBox::Yes },
+        { QStringLiteral("no"), QDialogButtonBox::No },
+    };
+    if (buttons.contains(widget)) {
+        QDialogButtonBox box(buttons.value(widget));
+        return box.button(buttons.value(widget))->text();
+    }
+    if (widget == QLatin1String("overwrite"))
+        return QCoreApplication::translate("QFileDialog",
+                                           "%1 already exists.\nDo you want to replace it?");
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const char *label = widget == QLatin1String("look in") ? "lookInLabel" : "fileNameLabel";
+    return dialog.findChild<QLabel *>(QLatin1String(label))->text();
+}
+
+void TestStartup::qtTextsAreChinese()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, english);
+    QFETCH(QString, chinese);
+    QCOMPARE(shownText(text), english);
+    {
+        QTranslator translator;
+        QVERIFY(installQtChineseTranslation(translator));
+        QCOMPARE(shownText(text), chinese);
+    }
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
