@@ -205,6 +205,9 @@ void TestDwgWriter::bitCodes_data()
     QTest::newRow("BS -2") << BitWriting([](W &w) { w.writeBS(-2); }) << "001111111011111111";
     QTest::newRow("BL 0") << BitWriting([](W &w) { w.writeBL(0); }) << "10";
     QTest::newRow("BL 7") << BitWriting([](W &w) { w.writeBL(7); }) << "0100000111";
+    QTest::newRow("BL 255") << BitWriting([](W &w) { w.writeBL(255); }) << "0111111111";
+    QTest::newRow("BL 256") << BitWriting([](W &w) { w.writeBL(256); })
+                            << "0000000000000000010000000000000000";
     QTest::newRow("BL colour word")
         << BitWriting([](W &w) { w.writeBL(0xC3000007); }) << "0000000111000000000000000011000011";
     QTest::newRow("BD 1") << BitWriting([](W &w) { w.writeBD(1.0); }) << "01";
