@@ -706,6 +706,16 @@ void TestDwgWriter::cadDrawingContent()
              QByteArray("\xb1\xb1 120\xa1\xe3\xa1\xcf"
                         "45\xa1\xe3"));
     QCOMPARE(context.encode(QString::fromUtf8("a\u0e01b")), QByteArray("a\\U+0E01b"));
+
+    // A TV string holds 65,534 bytes; a longer text keeps the whole
+    // characters that fit.
+    const QString x(1, QLatin1Char('x'));
+    QCOMPARE(context.encode(x.repeated(65534)), QByteArray(65534, 'x'));
+    QCOMPARE(context.encode(x.repeated(65535)), QByteArray(65534, 'x'));
+    QCOMPARE(context.encode(x + QString::fromUtf8("北").repeated(32767)),
+             "x" + QByteArray("\xb1\xb1").repeated(32766));
+    QCOMPARE(context.encode(x.repeated(65530) + QString::fromUtf8("\u0e01")),
+             QByteArray(65530, 'x'));
 }
 
 // Reads the common entity data of a record; the reader stops at the entity's own fields.
