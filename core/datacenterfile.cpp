@@ -1,7 +1,8 @@
 #include "core/datacenter.h"
 
+#include "core/boundedxmlreader.h"
+
 #include <QIODevice>
-#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -15,6 +16,13 @@ constexpr double newestFileVersion = 2.001;
 // longer fit in memory and time; no document entered through the dialog
 // comes near it.
 constexpr int maxPlanesInFile = 1000;
+
+// Far above what the program writes (the dialogs take names of at most
+// 32,767 characters), low enough that a damaged or hostile file costs
+// little memory and time before it is refused. The longest label DwgRelay
+// takes follows from the text limit.
+constexpr qint64 maxDocumentBytes = 16 * 1024 * 1024;
+constexpr int maxDocumentTextLength = 65536;
 
 QString number(double value)
 {
@@ -77,7 +85,7 @@ QPointF readPoint(const QXmlStreamAttributes &attributes)
 }
 
 // A fresh record filled from the current `Slope` or `Dip` element.
-StructuralPlane readRecord(QXmlStreamReader &xml)
+StructuralPlane readRecord(BoundedXmlReader &xml)
 {
     StructuralPlane record;
     const QXmlStreamAttributes attributes = xml.attributes();
@@ -114,11 +122,11 @@ StructuralPlane readRecord(QXmlStreamReader &xml)
     return record;
 }
 
-void readBaseInfo(QXmlStreamReader &xml, BaseInfo &info)
+void readBaseInfo(BoundedXmlReader &xml, BaseInfo &info)
 {
     while (xml.readNextStartElement()) {
         const QString name = xml.name().toString();
-        const QString text = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        const QString text = xml.readElementText();
         // Text cut short by an error is not taken.
         if (xml.hasError())
             return;
@@ -188,7 +196,7 @@ bool DataCenter::writeDocument(QIODevice *device)
 
 bool DataCenter::readDocument(QIODevice *device)
 {
-    QXmlStreamReader xml(device);
+    BoundedXmlReader xml(device, maxDocumentBytes, maxDocumentTextLength);
     // A well-formed file of another kind is refused: opening it as an empty
     // document and saving would overwrite it.
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("DipData"))
@@ -226,7 +234,5 @@ bool DataCenter::readDocument(QIODevice *device)
         }
     }
     // Anything but comments and white space after the root is damage.
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError();
+    return xml.readToEnd();
 }

@@ -27,6 +27,10 @@ struct Point3
     double x = 0, y = 0, z = 0;
 };
 
+// The most bytes of a TV string: its length is a BS that counts the
+// terminating zero.
+constexpr int MaxTVBytes = 65534;
+
 // A DWG bit stream: bits fill each byte from its most significant bit, raw
 // multi-byte values go least significant byte first and may straddle bytes.
 class BitWriter

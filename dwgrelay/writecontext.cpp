@@ -1,5 +1,7 @@
 #include "writecontext.h"
 
+#include "bitwriter.h"
+
 #include <QTextCodec>
 
 namespace dwg {
@@ -72,12 +74,16 @@ QByteArray WriteContext::encode(const QString &text) const
     // Characters outside the code page travel as \U+XXXX, as CAD programs write them.
     QByteArray out;
     for (QChar c : text) {
+        QByteArray bytes;
         if (m_codec && m_codec->canEncode(c))
-            out += m_codec->fromUnicode(QString(c));
+            bytes = m_codec->fromUnicode(QString(c));
         else if (!m_codec && c.unicode() < 0x80)
-            out += char(c.unicode());
+            bytes = QByteArray(1, char(c.unicode()));
         else
-            out += "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+            bytes = "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+        if (out.size() + bytes.size() > MaxTVBytes)
+            break;
+        out += bytes;
     }
     return out;
 }

@@ -73,6 +73,8 @@ public:
     QVector<EntityHandles> entityHandles;
     uint32_t handleSeed = 0;
 
+    // The text in the drawing's code page; a text longer than a TV string
+    // holds keeps the whole characters that fit.
     QByteArray encode(const QString &text) const;
     // 0 when the name is unknown.
     uint32_t layer(const QString &name) const;

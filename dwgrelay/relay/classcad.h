@@ -27,7 +27,11 @@ public:
     // Limits on what a list may ask for; anything larger is refused.
     static constexpr int MaxTextLength = 16 * 1024 * 1024; // UTF-16 units
     static constexpr int MaxObjects = 250000; // entities plus vertices
-    static constexpr int MaxStringLength = 4096; // one label, UTF-16 units
+    // One label, UTF-16 units. The longest label the program writes is a
+    // plane's, "id(note):direction°∠dip°": an id of at most 11 characters, a
+    // note of at most 65,536 (the most a document file may hold), two angles
+    // of at most 310 (the largest finite numbers, shown whole) and 6 more.
+    static constexpr int MaxStringLength = 11 + 65536 + 2 * 310 + 6;
 };
 
 // Writes `bytes` as a fresh file at `path`: whatever stands at that path is

@@ -30,6 +30,7 @@ def entity_record(entity):
         record["to"] = list(dxf.end)[:2]
     if kind == "LWPOLYLINE":
         record["points"] = [list(p)[:2] for p in entity.get_points("xy")]
+        record["closed"] = entity.closed
     if kind == "TEXT":
         record["text"] = dxf.text
         record["style"] = dxf.style

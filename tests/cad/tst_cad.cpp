@@ -540,6 +540,7 @@ void TestCad::zonesAreTurnedAndMirrored()
     // of the middle and first ones. (0.2, 0.8) goes to (10, −40) turned by
     // 150°; the mirror of (0.5, 0.5) to (−25, −25) turned.
     const QJsonArray envelope = zones.at(3)[QLatin1String("points")].toArray();
+    QCOMPARE(zones.at(3)[QLatin1String("closed")], QJsonValue(false));
     QCOMPARE(envelope.size(), 5);
     QVERIFY(nearly(envelope.at(0), 0, 0));
     QVERIFY(nearly(envelope.at(2), 11.3397, 39.641));
@@ -549,6 +550,7 @@ void TestCad::zonesAreTurnedAndMirrored()
     // Toppling zone, axis towards 210°: (0, 0.5) lands at (−12.5, −21.6506),
     // the centre in the middle, and the outline closes on its first point.
     const QJsonArray topple = zones.at(4)[QLatin1String("points")].toArray();
+    QCOMPARE(zones.at(4)[QLatin1String("closed")], QJsonValue(false));
     QCOMPARE(topple.size(), 5);
     QVERIFY(nearly(topple.at(0), -12.5, -21.6506));
     QVERIFY(nearly(topple.at(2), 0, 0));
@@ -826,6 +828,8 @@ void TestCad::entityListMatchesTheDrawing()
                            qDegreesToRadians(entity[QLatin1String("rotation")].toDouble())));
         } else if (type == QLatin1String("LWPOLYLINE")) {
             QCOMPARE(element.children.size() - 1, entity[QLatin1String("points")].toArray().size());
+            // Each outline closes on its own last point; the polyline stays open.
+            QCOMPARE(entity[QLatin1String("closed")], QJsonValue(false));
         } else if (type != QLatin1String("LINE")) {
             QCOMPARE(element.text(QStringLiteral("Radius")).toDouble(),
                      entity[QLatin1String("radius")].toDouble());

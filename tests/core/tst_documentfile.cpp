@@ -1,8 +1,10 @@
+#include "common/largedocument.h"
 #include "core/datacenter.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -45,6 +47,37 @@ QByteArray documentWith(const QByteArray &baseInfo, const QByteArray &dips,
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DipData>\n<FileVer version=\"" + version
         + "\"/>\n<BaseInfo>" + baseInfo + "</BaseInfo>\n<Dips>" + dips + "</Dips>\n</DipData>\n";
 }
+
+// The largest document file and the longest text or attribute value read.
+const qint64 maxDocumentBytes = 16 * 1024 * 1024;
+const int maxTextLength = 65536;
+
+// Serves its bytes as a pipe does: sequential, of unknown size, counting
+// what the reader took.
+class PipeSource : public QIODevice
+{
+public:
+    explicit PipeSource(const QByteArray &bytes) : m_bytes(bytes)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return true; }
+    qint64 served() const { return m_served; }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, m_bytes.size() - m_served);
+        memcpy(data, m_bytes.constData() + m_served, size_t(count));
+        m_served += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray m_bytes;
+    qint64 m_served = 0;
+};
 
 double rounded(double value)
 {
@@ -130,6 +163,12 @@ private slots:
     void damagedBytes();
     void hostileFiles_data();
     void hostileFiles();
+    void textLimits_data();
+    void textLimits();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
+    void pipeSizeLimit_data();
+    void pipeSizeLimit();
 };
 
 void TestDocumentFile::newDocumentIsWrittenExactly()
@@ -566,6 +605,122 @@ void TestDocumentFile::hostileFiles()
         QVERIFY(data.judgeZone.slideZone.size() < 400);
     }
     data.buildResultTexts();
+}
+
+void TestDocumentFile::textLimits_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("projectNameLength");
+    QTest::addColumn<int>("noteLength");
+    QTest::addColumn<double>("direction");
+    for (const int length : { maxTextLength, maxTextLength + 1 }) {
+        const bool accepted = length == maxTextLength;
+        const char *const limit = accepted ? "at the limit" : "one over";
+        const int taken = accepted ? length : 0;
+        const QByteArray text(length, 'x');
+
+        // Counted in characters, not in bytes: these take three bytes each.
+        DataCenter noted;
+        noted.planes = { makePlane(1, 10.0, 40.0, Joint, QString(length, QChar(0x8282))) };
+        QTest::addRow("note, %s", limit) << written(noted) << accepted << 0 << taken << 10.0;
+        // Written as "&lt;", read as one character.
+        DataCenter named;
+        named.baseInfo.ProjectName = QString(length, QLatin1Char('<'));
+        QTest::addRow("ProjectName, %s", limit) << written(named) << accepted << taken << 0 << 0.0;
+        // One text, in three pieces.
+        QTest::addRow("ProjectName with a CDATA section, %s", limit)
+            << documentWith("<ProjectName>" + text.left(100) + "<![CDATA[" + text.mid(100, 100)
+                                + "]]>" + text.mid(200) + "</ProjectName>",
+                            QByteArray())
+            << accepted << taken << 0 << 0.0;
+        const QByteArray paddedNumber = QByteArray(length - 2, '0') + "45";
+        QTest::addRow("attribute value, %s", limit)
+            << documentWith(QByteArray(), "<Dip id=\"1\" direction=\"" + paddedNumber + "\"/>")
+            << accepted << 0 << 0 << 45.0;
+        QTest::addRow("unknown attribute, %s", limit)
+            << documentWith(QByteArray(), "<Dip id=\"1\" extra=\"" + text + "\"/>") << accepted << 0
+            << 0 << 0.0;
+        QTest::addRow("namespace declaration, %s", limit)
+            << documentWith(QByteArray(), "<Future xmlns=\"" + text + "\"/>") << accepted << 0 << 0
+            << 0.0;
+        QTest::addRow("text of an unknown element, %s", limit)
+            << documentWith("<Future>" + text + "</Future>", QByteArray()) << accepted << 0 << 0
+            << 0.0;
+        QTest::addRow("comment, %s", limit)
+            << documentWith(QByteArray(), "<!--" + text + "-->") << accepted << 0 << 0 << 0.0;
+    }
+}
+
+// A longer text or attribute value refuses the whole file.
+void TestDocumentFile::textLimits()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, accepted);
+    QFETCH(int, projectNameLength);
+    QFETCH(int, noteLength);
+    QFETCH(double, direction);
+    DataCenter data;
+    QCOMPARE(readInto(data, file), accepted);
+    if (!accepted)
+        return;
+    if (projectNameLength)
+        QCOMPARE(data.baseInfo.ProjectName.size(), projectNameLength);
+    if (!data.planes.isEmpty()) {
+        QCOMPARE(data.planes.first().notes.size(), noteLength);
+        QCOMPARE(data.planes.first().direction, direction);
+    }
+}
+
+void TestDocumentFile::fileSizeLimit_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("16 MiB") << maxDocumentBytes << true;
+    QTest::newRow("16 MiB + 1") << maxDocumentBytes + 1 << false;
+}
+
+// A file larger than the limit is refused before a byte of it is read.
+void TestDocumentFile::fileSizeLimit()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, accepted);
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("large.ovy")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(documentOfSize(size)), size);
+    file.close();
+
+    QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    DataCenter data;
+    QCOMPARE(data.readDocument(&file), accepted);
+    if (accepted)
+        QCOMPARE(data.planes.value(0).notes, QStringLiteral("last"));
+    else
+        QCOMPARE(file.pos(), qint64(0));
+}
+
+void TestDocumentFile::pipeSizeLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("16 MiB") << documentOfSize(maxDocumentBytes) << true;
+    QTest::newRow("16 MiB + 1") << documentOfSize(maxDocumentBytes + 1) << false;
+    const QByteArray hugeNote = "<DipData><Dips><Dip notes=\""
+        + QByteArray(2 * maxDocumentBytes, 'x') + "\"/></Dips></DipData>";
+    QTest::newRow("a note of 32 MiB") << hugeNote << false;
+}
+
+// From a source of unknown size the reader takes at most one byte more
+// than the limit.
+void TestDocumentFile::pipeSizeLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, accepted);
+    PipeSource pipe(bytes);
+    DataCenter data;
+    QCOMPARE(data.readDocument(&pipe), accepted);
+    QVERIFY2(pipe.served() <= maxDocumentBytes + 1, QByteArray::number(pipe.served()));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentFile)

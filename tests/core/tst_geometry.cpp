@@ -274,6 +274,8 @@ void TestGeometry::intersectionLine_data()
         << 10.0 << 40.0 << 60.0 << 30.0 << true << 56.618 << 29.957 << 5e-4;
     QTest::newRow("10/40 x 170/70")
         << 10.0 << 40.0 << 170.0 << 70.0 << true << 84.64 << 12.531 << 5e-3;
+    QTest::newRow("60/45 x 300/45, trend due north")
+        << 60.0 << 45.0 << 300.0 << 45.0 << true << 0.0 << 26.565 << 5e-4;
     QTest::newRow("identical planes")
         << 120.0 << 60.0 << 120.0 << 60.0 << false << 0.0 << 0.0 << 0.0;
     QTest::newRow("same strike, horizontal line")

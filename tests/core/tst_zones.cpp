@@ -126,25 +126,36 @@ void TestZones::poleSlideZone()
 void TestZones::frictionSteeperThanSlope_data()
 {
     QTest::addColumn<bool>("bigCircle");
-    QTest::newRow("great circles") << true;
-    QTest::newRow("poles") << false;
+    QTest::addColumn<double>("slopeDip");
+    QTest::addColumn<double>("friction");
+    for (bool bigCircle : { true, false }) {
+        const char *const kind = bigCircle ? "great circles" : "poles";
+        QTest::addRow("%s", kind) << bigCircle << 40.0 << 45.0;
+        QTest::addRow("%s, friction equal to slope", kind) << bigCircle << 60.0 << 60.0;
+        QTest::addRow("%s, friction within eps above slope", kind)
+            << bigCircle << 60.0 << 60.0 + 0.5e-5;
+        QTest::addRow("%s, friction within eps below slope", kind)
+            << bigCircle << 60.0 << 60.0 - 0.5e-5;
+    }
 }
 
 // Nothing can slide, but the friction circle and the window are still set.
 void TestZones::frictionSteeperThanSlope()
 {
     QFETCH(bool, bigCircle);
+    QFETCH(double, slopeDip);
+    QFETCH(double, friction);
     JudgeZone zone;
     zone.slideZone = { QPointF(0, 0), QPointF(0, 1) };
     zone.slideWings = zone.slideZone;
     if (bigCircle)
-        zone.buildCircleSlideZone(40.0, 30.0, 45.0);
+        zone.buildCircleSlideZone(slopeDip, 30.0, friction);
     else
-        zone.buildPoleSlideZone(40.0, 30.0, 45.0);
+        zone.buildPoleSlideZone(slopeDip, 30.0, friction);
     QVERIFY(zone.slideZone.isEmpty());
     QVERIFY(zone.slideWings.isEmpty());
-    // tan(45 - phi/2) for great circles and tan(phi/2) for poles meet at phi = 45.
-    QVERIFY(std::fabs(zone.frictionRadius - tanDeg(22.5)) < 1e-12);
+    const double radius = bigCircle ? tanDeg(45.0 - friction / 2.0) : tanDeg(friction / 2.0);
+    QVERIFY(std::fabs(zone.frictionRadius - radius) < 1e-12);
     QVERIFY(std::fabs(zone.windowEnd1.x() - 0.5) < 1e-12);
     QCOMPARE(zone.poleEnvelope.size(), bigCircle ? 0 : 91);
 }
@@ -162,22 +173,33 @@ void TestZones::zeroFriction()
 void TestZones::toppleZone_data()
 {
     QTest::addColumn<bool>("bigCircle");
+    QTest::addColumn<double>("slopeDip");
+    QTest::addColumn<double>("friction");
     QTest::addColumn<double>("included");
     QTest::addColumn<int>("count");
     QTest::addColumn<QPointF>("first");
     QTest::addColumn<QPointF>("last");
     // Slope 60, toppling friction 30: the least toppling dip is 60.
-    QTest::newRow("great circles") << true << 20.0 << 22 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
+    QTest::newRow("great circles")
+        << true << 60.0 << 30.0 << 20.0 << 22 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
     QTest::newRow("great circles, window 1")
-        << true << 1.0 << 3 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
+        << true << 60.0 << 30.0 << 1.0 << 3 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
     QTest::newRow("great circles, window 0.5")
-        << true << 0.5 << 3 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
-    QTest::newRow("poles") << false << 20.0 << 34 << QPointF(0, tanDeg(30)) << QPointF(0, 1);
+        << true << 60.0 << 30.0 << 0.5 << 3 << QPointF(0, tanDeg(15)) << QPointF(0, 0);
+    QTest::newRow("poles") << false << 60.0 << 30.0 << 20.0 << 34 << QPointF(0, tanDeg(30))
+                           << QPointF(0, 1);
+    // The lowest slope that topples, with friction 20: the least toppling dip is 80.
+    QTest::newRow("great circles, slope of 30")
+        << true << 30.0 << 20.0 << 20.0 << 22 << QPointF(0, tanDeg(5)) << QPointF(0, 0);
+    QTest::newRow("poles, slope of 30")
+        << false << 30.0 << 20.0 << 20.0 << 40 << QPointF(0, tanDeg(40)) << QPointF(0, 1);
 }
 
 void TestZones::toppleZone()
 {
     QFETCH(bool, bigCircle);
+    QFETCH(double, slopeDip);
+    QFETCH(double, friction);
     QFETCH(double, included);
     QFETCH(int, count);
     QFETCH(QPointF, first);
@@ -186,9 +208,9 @@ void TestZones::toppleZone()
     JudgeZone zone;
     zone.setModes(true, bigCircle, true);
     if (bigCircle)
-        zone.buildCircleToppleZone(60.0, included, 30.0);
+        zone.buildCircleToppleZone(slopeDip, included, friction);
     else
-        zone.buildPoleToppleZone(60.0, included, 30.0);
+        zone.buildPoleToppleZone(slopeDip, included, friction);
     QCOMPARE(zone.toppleZone.size(), count);
     QVERIFY(near(zone.toppleZone.first(), first));
     QVERIFY(near(zone.toppleZone.last(), last));

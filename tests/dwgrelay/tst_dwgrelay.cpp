@@ -2,6 +2,7 @@
 #include "app/userprivatefolder.h"
 #include "cad/makedwg.h"
 #include "common/modalanswer.h"
+#include "core/netlabels.h"
 #include "documents.h"
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
@@ -12,6 +13,7 @@
 #include "view/mdichild.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDirIterator>
@@ -48,6 +50,20 @@ QString list(const QString &body, const QString &version = QStringLiteral("1.0")
         .arg(version, body);
 }
 
+QString textElement(const QString &text)
+{
+    return QStringLiteral("<text><Point x=\"0\" y=\"0\"/><Txt>%1</Txt><Height>1</Height>"
+                          "<Align H=\"0\" V=\"1\" rotate=\"0\"/></text>")
+        .arg(text);
+}
+
+bool readDocument(DataCenter &data, QByteArray bytes)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return data.readDocument(&buffer);
+}
+
 QString fuzzFolder()
 {
     return QStringLiteral(STRELK_SOURCE_DIR "/dwgrelay/fuzz");
@@ -79,6 +95,8 @@ private slots:
     void plantedLinkIsReplaced();
     void unwritableFolder();
     void boundedCounts();
+    void longestLabelOfADocument();
+    void longestNoteCopiesToDwg();
     void replayFuzzInputs();
     void programCopiesToZwcad();
 
@@ -550,13 +568,12 @@ void TestDwgRelay::boundedCounts()
     }
     {
         dwg::Drawing drawing;
-        const QString label = QStringLiteral("<text><Point x=\"0\" y=\"0\"/><Txt>%1</Txt>"
-                                             "<Height>1</Height><Align H=\"0\" V=\"1\" "
-                                             "rotate=\"0\"/></text>");
-        QVERIFY(cad.ParseXml(list(label.arg(QString(ACadLib::ClassCad::MaxStringLength, 'x'))),
-                             drawing));
-        QVERIFY(!cad.ParseXml(list(label.arg(QString(ACadLib::ClassCad::MaxStringLength + 1, 'x'))),
-                              drawing));
+        QVERIFY(cad.ParseXml(
+            list(textElement(QString(ACadLib::ClassCad::MaxStringLength, QLatin1Char('x')))),
+            drawing));
+        QVERIFY(!cad.ParseXml(
+            list(textElement(QString(ACadLib::ClassCad::MaxStringLength + 1, QLatin1Char('x')))),
+            drawing));
     }
     {
         dwg::Drawing drawing;
@@ -564,6 +581,71 @@ void TestDwgRelay::boundedCounts()
             = list(QStringLiteral("<!--") + QString(ACadLib::ClassCad::MaxTextLength, ' ') + "-->");
         QVERIFY(!cad.ParseXml(huge, drawing));
     }
+}
+
+// A plane with the lowest id, the longest note and the longest angles an
+// accepted document can hold has the longest label the program writes:
+// the library takes it, and refuses a label one character longer.
+void TestDwgRelay::longestLabelOfADocument()
+{
+    const QByteArray largest = "-1.7976931348623157e308";
+    DataCenter data;
+    QVERIFY(readDocument(data,
+                         "<DipData><Dips><Dip id=\"-2147483648\" direction=\"" + largest
+                             + "\" angle=\"" + largest + "\" notes=\"" + QByteArray(65536, 'x')
+                             + "\"/></Dips></DipData>"));
+    const QString label = NetLabels::planeFull(data.planes.value(0));
+    QCOMPARE(label.size(), ACadLib::ClassCad::MaxStringLength);
+
+    const ACadLib::ClassCad cad;
+    dwg::Drawing drawing;
+    cad.InitCaddoc(drawing);
+    QVERIFY(cad.ParseXml(list(textElement(label)), drawing));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
+             qPrintable(error));
+    dwg::Drawing longer;
+    QVERIFY(!cad.ParseXml(list(textElement(label + QLatin1Char('x'))), longer));
+}
+
+// A document whose note is as long as a document may hold copies to ZWCAD;
+// the label keeps the whole characters that fit a DWG string of 65,534
+// bytes: "1(x" and 32,765 two-byte characters.
+void TestDwgRelay::longestNoteCopiesToDwg()
+{
+    DataCenter original;
+    fillEightPlanes(original, true, 2);
+    original.planes[0].notes = QLatin1Char('x') + QString(65535, QChar(0x8282));
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    original.writeDocument(&file);
+
+    DataCenter data;
+    QVERIFY(readDocument(data, bytes));
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    data.analysisOff = false;
+    data.recalculate();
+    data.cadRadius = 50;
+    data.cadTextHeight = 4;
+    const QString path = scratch.filePath(QStringLiteral("long-note.dwg"));
+    QString failure;
+    QVERIFY2(data.copyToDwg(path, &failure), qPrintable(failure));
+
+    QVector<ListEntity> expected = readEntityList(QGuiApplication::clipboard()->text());
+    const QString label = NetLabels::planeFull(data.planes.at(0));
+    int labels = 0;
+    for (ListEntity &entity : expected) {
+        if (entity.txt == label) {
+            entity.txt = label.left(3 + 32765);
+            ++labels;
+        }
+    }
+    QCOMPARE(labels, 1);
+    const QString difference = compareDrawing(path, expected);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 // Every seed and every input that once upset the parser or the encoder.

@@ -205,6 +205,9 @@ void TestDwgWriter::bitCodes_data()
     QTest::newRow("BS -2") << BitWriting([](W &w) { w.writeBS(-2); }) << "001111111011111111";
     QTest::newRow("BL 0") << BitWriting([](W &w) { w.writeBL(0); }) << "10";
     QTest::newRow("BL 7") << BitWriting([](W &w) { w.writeBL(7); }) << "0100000111";
+    QTest::newRow("BL 255") << BitWriting([](W &w) { w.writeBL(255); }) << "0111111111";
+    QTest::newRow("BL 256") << BitWriting([](W &w) { w.writeBL(256); })
+                            << "0000000000000000010000000000000000";
     QTest::newRow("BL colour word")
         << BitWriting([](W &w) { w.writeBL(0xC3000007); }) << "0000000111000000000000000011000011";
     QTest::newRow("BD 1") << BitWriting([](W &w) { w.writeBD(1.0); }) << "01";
@@ -703,6 +706,16 @@ void TestDwgWriter::cadDrawingContent()
              QByteArray("\xb1\xb1 120\xa1\xe3\xa1\xcf"
                         "45\xa1\xe3"));
     QCOMPARE(context.encode(QString::fromUtf8("a\u0e01b")), QByteArray("a\\U+0E01b"));
+
+    // A TV string holds 65,534 bytes; a longer text keeps the whole
+    // characters that fit.
+    const QString x(1, QLatin1Char('x'));
+    QCOMPARE(context.encode(x.repeated(65534)), QByteArray(65534, 'x'));
+    QCOMPARE(context.encode(x.repeated(65535)), QByteArray(65534, 'x'));
+    QCOMPARE(context.encode(x + QString::fromUtf8("北").repeated(32767)),
+             "x" + QByteArray("\xb1\xb1").repeated(32766));
+    QCOMPARE(context.encode(x.repeated(65530) + QString::fromUtf8("\u0e01")),
+             QByteArray(65530, 'x'));
 }
 
 // Reads the common entity data of a record; the reader stops at the entity's own fields.

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "common/largedocument.h"
 #include "common/modalanswer.h"
 #include "view/filechoice.h"
 #include "view/mdichild.h"
@@ -246,6 +247,12 @@ void TestDocumentLife::openFailures_data()
         << "cut.ovy"
         << QByteArray("<?xml version=\"1.0\"?><DipData><FileVer version=\"2.0\"/><BaseI")
         << "打开文件\"%1\"失败";
+    QTest::newRow("larger than 16 MiB")
+        << "large.ovy" << documentOfSize(16 * 1024 * 1024 + 1) << "打开文件\"%1\"失败";
+    const QByteArray longNote = "<DipData><Dips><Dip id=\"1\" notes=\"" + QByteArray(65537, 'x')
+        + "\"/></Dips></DipData>";
+    QTest::newRow("note longer than 65,536 characters")
+        << "long.ovy" << longNote << "打开文件\"%1\"失败";
 }
 
 void TestDocumentLife::openFailures()
