@@ -171,6 +171,18 @@ void TestClipboardCommands::cadDialogStartsFromSettings_data()
                                      << "50" << 5;
     QTest::newRow("program past a byte") << QVariant(260u) << QVariant(50) << QVariant(5)
                                          << "radioACAD" << "50" << 5;
+    // The edit can hand back 0 to 100 (empty, one digit, 10 to 100); a
+    // stored radius outside that comes from a damaged store.
+    const auto radiusRow = [](const char *name, const QVariant &radius, const QString &shown) {
+        QTest::newRow(name) << QVariant(1u) << radius << QVariant(5) << "radioACAD" << shown << 5;
+    };
+    radiusRow("radius 0, from an empty edit", QVariant(0), "0");
+    radiusRow("radius 5, one digit", QVariant(5), "5");
+    radiusRow("radius 100", QVariant(100), "100");
+    radiusRow("radius 101", QVariant(101), "50");
+    radiusRow("radius at the largest int", QVariant(2147483647), "50");
+    radiusRow("negative radius", QVariant(-20), "50");
+    radiusRow("radius as text", QVariant(QStringLiteral("big")), "50");
 }
 
 void TestClipboardCommands::cadDialogStartsFromSettings()
@@ -194,6 +206,11 @@ void TestClipboardCommands::cadDialogStartsFromSettings()
     QCOMPARE(spin->value(), heightValue);
     QCOMPARE(spin->minimum(), 2);
     QCOMPARE(spin->maximum(), 20);
+
+    // What is shown is what OK uses and stores.
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.radius(), radiusText.toInt());
+    QCOMPARE(QSettings().value(QStringLiteral("cadradius")).toString(), radiusText);
 }
 
 void TestClipboardCommands::cadDialogRadiusValidator_data()
