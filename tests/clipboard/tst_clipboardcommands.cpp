@@ -1,9 +1,10 @@
 #include "app/cadclipboardrecord.h"
 #include "app/mainwindow.h"
-#include "common/modalanswer.h"
-#include "view/mdichild.h"
 #include "app/userprivatefolder.h"
 #include "cad/caddialog.h"
+#include "common/modalanswer.h"
+#include "common/scopedenvironment.h"
+#include "view/mdichild.h"
 #include "viewers/resulttextdialog.h"
 
 #include <QAction>
@@ -11,16 +12,19 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +48,8 @@ private slots:
     void editedOpeningSentenceIsRemembered();
     void privateFolderPrefersRuntimeFolder();
     void privateFolderRefusesForeignOrOpenFolders();
+    void copyToCadWithTemporaryFolderTaken_data();
+    void copyToCadWithTemporaryFolderTaken();
     void copyToCadThroughWindow_data();
     void copyToCadThroughWindow();
     void copyPictureThroughWindow();
@@ -358,28 +364,94 @@ void TestClipboardCommands::privateFolderPrefersRuntimeFolder()
 void TestClipboardCommands::privateFolderRefusesForeignOrOpenFolders()
 {
     QTemporaryDir scratch;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
-    qunsetenv("XDG_RUNTIME_DIR");
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(scratch.path()));
+    const ScopedEnvironment cache("XDG_CACHE_HOME",
+                                  QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
 
     const QString own = scratch.path() + QStringLiteral("/strelk-%1").arg(geteuid());
     QCOMPARE(userPrivateFolder(), own);
     QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());
     QVERIFY(isUserPrivateFolder(own));
 
-    // Opened to others: refused, not silently used.
+    // Opened to others: refused, not silently used; a folder of our own in
+    // the cache folder serves instead.
     chmod(QFile::encodeName(own).constData(), 0777);
-    QVERIFY(userPrivateFolder().isEmpty());
+    const QString fallback = userPrivateFolder();
+    QCOMPARE(QFileInfo(fallback).path(), scratch.filePath(QStringLiteral("cache")));
+    QVERIFY(isUserPrivateFolder(fallback));
 
-    // A link planted where our folder belongs: refused.
+    // A link planted where our folder belongs: refused in the same way.
     QVERIFY(QDir(own).removeRecursively());
     QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("elsewhere")));
     QVERIFY(QFile::link(scratch.path() + QStringLiteral("/elsewhere"), own));
-    QVERIFY(userPrivateFolder().isEmpty());
+    QCOMPARE(userPrivateFolder(), fallback);
 
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qputenv("TMPDIR", tmp);
+    // A cache folder others may write to is no place for it either.
+    chmod(QFile::encodeName(scratch.filePath(QStringLiteral("cache"))).constData(), 0777);
+    QVERIFY(userPrivateFolder().isEmpty());
+}
+
+void TestClipboardCommands::copyToCadWithTemporaryFolderTaken_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("by another user") << "another user";
+    QTest::newRow("open to others") << "open";
+    QTest::newRow("by a link") << "link";
+}
+
+// Without a runtime folder, anyone can take our name in the temporary
+// folder first; the copy then goes to our own cache folder.
+void TestClipboardCommands::copyToCadWithTemporaryFolderTaken()
+{
+    QFETCH(QString, taken);
+    QTemporaryDir scratch;
+    const QString squatted = scratch.path() + QStringLiteral("/strelk-%1").arg(geteuid());
+    if (taken == QLatin1String("another user")) {
+        if (geteuid() != 0)
+            QSKIP("only root can make a folder another user's; run as root to see this case");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(QDir().mkdir(squatted));
+        QCOMPARE(chown(QFile::encodeName(squatted).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    } else if (taken == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(squatted));
+        chmod(QFile::encodeName(squatted).constData(), 0777);
+    } else {
+        QVERIFY(QFile::link(scratch.path(), squatted));
+    }
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(scratch.path()));
+    const ScopedEnvironment cache("XDG_CACHE_HOME",
+                                  QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+
+    QStringList warnings;
+    bool minimized = false;
+    {
+        AnalysedWindow analysed;
+        // Answers the CAD dialog, then any message box that follows.
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, this, [&warnings] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                warnings << box->text();
+                box->accept();
+            } else if (dialog) {
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        answers.start(10);
+        analysed.trigger("actCAD");
+        minimized = analysed.window.isMinimized();
+    }
+    QCOMPARE(warnings, QStringList());
+    QVERIFY(minimized);
+    const QString folder = userPrivateFolder();
+    QCOMPARE(QFileInfo(folder).path(), scratch.filePath(QStringLiteral("cache")));
+    const QString path = folder + QStringLiteral("/Strelk_NYjdsF.dxf");
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("AutoCAD.r18")),
+             CadClipboardRecord::build(path));
 }
 
 void TestClipboardCommands::copyToCadThroughWindow_data()
