@@ -2,6 +2,7 @@
 
 #include "app/fileassociation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -14,10 +15,13 @@ QString DesktopShortcut::path(const QString &folder, const QString &name)
 bool DesktopShortcut::create(const QString &folder, const QString &name, const QString &programPath)
 {
     const QString exec = FileAssociation::execProgram(programPath);
-    if (folder.isEmpty() || exec.isEmpty())
+    // A relative desktop folder (a user-dirs entry without $HOME) would put
+    // the launcher wherever the program was started.
+    if (!QDir::isAbsolutePath(folder) || exec.isEmpty())
         return false;
     // NewOnly fails on any existing name, a dangling link included, so
-    // nothing already there is replaced or followed.
+    // nothing already there is replaced or followed; the permissions are
+    // then set on the open file, not through the name.
     QFile file(path(folder, name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;

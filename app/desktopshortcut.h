@@ -9,7 +9,7 @@ class DesktopShortcut
 {
 public:
     // Creates folder/name.desktop starting `programPath`; false when it
-    // exists already or cannot be written.
+    // exists already, cannot be written or `folder` is not absolute.
     static bool create(const QString &folder, const QString &name, const QString &programPath);
     static QString path(const QString &folder, const QString &name);
 };

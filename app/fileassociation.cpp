@@ -1,12 +1,13 @@
 #include "app/fileassociation.h"
 
+#include "cad/cadoutput.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamWriter>
 
@@ -17,15 +18,18 @@ const QString iconIndexKey = QStringLiteral("X-Strelk-DocumentIcon=");
 // Hicolor requires 48 pixels; the large one serves high-density screens.
 const int iconSizes[] = { 48, 256 };
 
+// The data folder may be the home of another user than the one running
+// the program: a link planted at one of our names is replaced, never
+// written through. The files are for the whole desktop to read.
+bool openForWriting(QFile &file, const QString &path)
+{
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && openCadOutput(file, path, 0666);
+}
+
 bool writeWhole(const QString &path, const QByteArray &content)
 {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(content);
-    return file.commit();
+    QFile file;
+    return openForWriting(file, path) && file.write(content) == content.size() && file.flush();
 }
 
 bool hasControlCharacter(const QString &text)
@@ -166,12 +170,13 @@ bool FileAssociation::writeIcon(const QString &resource, const QString &context,
     if (image.isNull())
         return false;
     for (const int size : iconSizes) {
-        const QString folder
-            = m_dataFolder + QStringLiteral("/icons/hicolor/%1x%1/").arg(size) + context;
-        const QString path = folder + QLatin1Char('/') + name + QStringLiteral(".png");
-        if (!QDir().mkpath(folder)
+        const QString path = m_dataFolder + QStringLiteral("/icons/hicolor/%1x%1/").arg(size)
+            + context + QLatin1Char('/') + name + QStringLiteral(".png");
+        QFile file;
+        if (!openForWriting(file, path)
             || !image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    .save(path, "PNG"))
+                    .save(&file, "PNG")
+            || !file.flush())
             return false;
     }
     return true;
@@ -180,7 +185,10 @@ bool FileAssociation::writeIcon(const QString &resource, const QString &context,
 bool FileAssociation::isCurrent() const
 {
     QFile file(desktopEntryPath());
-    if (!QFileInfo::exists(mimePackagePath()) || !file.open(QIODevice::ReadOnly))
+    // Links are followed, but only regular files count: opening a FIFO
+    // would wait for a writer, a device might never end.
+    if (!QFileInfo(mimePackagePath()).isFile() || !QFileInfo(file.fileName()).isFile()
+        || !file.open(QIODevice::ReadOnly))
         return false;
     // Our entry is a few hundred bytes; read no more than a screenful.
     const QStringList lines = QString::fromUtf8(file.read(64 * 1024)).split(QLatin1Char('\n'));

@@ -33,9 +33,11 @@ public:
     static QString applicationIconName(const QString &programPath);
 
     // Current when our desktop entry starts this program file and records
-    // the same document icon, and the MIME package is there.
+    // the same document icon, and the MIME package is there; both must be
+    // regular files (links followed), anything else counts as missing.
     bool isCurrent() const;
-    // Writes every file; false when one could not be written.
+    // Writes every file afresh, replacing whatever stands at its name (a
+    // link is replaced, not followed); false when one could not be written.
     bool write() const;
     // Refreshes the user's MIME and desktop databases and sets the default
     // handler, with whichever of the tools are installed. Does not wait.

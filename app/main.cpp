@@ -2,6 +2,7 @@
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
+#include "app/userfolders.h"
 #include "viewers/myweb.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Strelk"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0"));
+    prepareUserFolders();
 
     // The shell starts the program with the documents to open. A running
     // instance takes them over; otherwise this one starts and opens them.

@@ -14,10 +14,14 @@ const QString fileKey = QStringLiteral("file");
 QStringList readRecentFiles(QSettings &settings)
 {
     QStringList paths;
-    const int size = settings.beginReadArray(listKey);
+    // The stored size is only a claim: a damaged store may say two billion.
+    // The list never holds more than its eight entries, nor empty ones.
+    const int size = qMin(settings.beginReadArray(listKey), int(RecentFileMenu::MaxEntries));
     for (int i = 0; i < size; ++i) {
         settings.setArrayIndex(i);
-        paths << settings.value(fileKey).toString();
+        const QString path = settings.value(fileKey).toString();
+        if (!path.isEmpty())
+            paths << path;
     }
     settings.endArray();
     return paths;

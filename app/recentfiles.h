@@ -9,7 +9,8 @@ class QSettings;
 
 // The stored list of recently used documents, newest first, and the last
 // used folder. Nothing is cached: every call reads the store afresh, so
-// two running instances share one list.
+// two running instances share one list. At most the eight entries the
+// list can hold are read, whatever size a damaged store records.
 QStringList readRecentFiles(QSettings &settings);
 // Moves `path` to the front of the list (keep) or drops it (not keep).
 void rememberRecentFile(const QString &path, bool keep);

@@ -83,6 +83,11 @@ void loadSettings(QMainWindow *window, QDockWidget *dock)
     const QByteArray geometry = settings.value(QStringLiteral("geometry")).toByteArray();
     if (!geometry.isEmpty()) {
         window->restoreGeometry(geometry);
+        // A hand-edited store may hold any size, and Qt restores it as it
+        // stands: a window larger than its screen only costs memory.
+        const QSize available = window->screen()->availableGeometry().size();
+        if (window->width() > available.width() || window->height() > available.height())
+            window->resize(window->size().boundedTo(available));
     } else {
         const QRect available = window->screen()->availableGeometry();
         window->resize(available.width() / 3, available.height() / 2);

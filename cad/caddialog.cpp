@@ -17,7 +17,12 @@ CADDialog::CADDialog(QWidget *parent)
     const uint storedProgram = settings.value(QStringLiteral("cadtype"), 1u).toUInt();
     m_cadProgram = storedProgram == GstarCad || storedProgram == ZwCad ? quint8(storedProgram)
                                                                        : quint8(AutoCad);
-    m_radius = settings.value(QStringLiteral("cadradius"), 50).toInt();
+    // The edit can hand back 0 to 100; anything else comes from a damaged
+    // store and would be drawn and stored again as it is.
+    bool radiusRead = false;
+    const int storedRadius = settings.value(QStringLiteral("cadradius"), 50).toInt(&radiusRead);
+    if (radiusRead && storedRadius >= 0 && storedRadius <= 100)
+        m_radius = storedRadius;
     m_textHeight = settings.value(QStringLiteral("cadheigh"), 5).toInt();
 
     ui->editCadradius->setText(QString::number(m_radius));

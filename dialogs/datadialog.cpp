@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 
@@ -83,8 +84,11 @@ void DataDialog::restoreRememberedSize(QWidget *parent)
     const QRect stored = QSettings().value(QStringLiteral("datadialog")).toRect();
     if (stored.isEmpty() || !parent)
         return;
-    resize(stored.size());
-    QRect placed(QPoint(), stored.size());
+    // A hand-edited store may hold any size; the dialog never needs more
+    // than the screen it opens on.
+    const QSize size = stored.size().boundedTo(parent->screen()->availableGeometry().size());
+    resize(size);
+    QRect placed(QPoint(), size);
     placed.moveCenter(parent->geometry().center());
     move(placed.topLeft());
 }

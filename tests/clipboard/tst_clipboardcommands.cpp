@@ -1,9 +1,10 @@
 #include "app/cadclipboardrecord.h"
 #include "app/mainwindow.h"
-#include "common/modalanswer.h"
-#include "view/mdichild.h"
 #include "app/userprivatefolder.h"
 #include "cad/caddialog.h"
+#include "common/modalanswer.h"
+#include "common/scopedenvironment.h"
+#include "view/mdichild.h"
 #include "viewers/resulttextdialog.h"
 
 #include <QAction>
@@ -11,16 +12,19 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
 
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +48,8 @@ private slots:
     void editedOpeningSentenceIsRemembered();
     void privateFolderPrefersRuntimeFolder();
     void privateFolderRefusesForeignOrOpenFolders();
+    void copyToCadWithTemporaryFolderTaken_data();
+    void copyToCadWithTemporaryFolderTaken();
     void copyToCadThroughWindow_data();
     void copyToCadThroughWindow();
     void copyPictureThroughWindow();
@@ -171,6 +177,18 @@ void TestClipboardCommands::cadDialogStartsFromSettings_data()
                                      << "50" << 5;
     QTest::newRow("program past a byte") << QVariant(260u) << QVariant(50) << QVariant(5)
                                          << "radioACAD" << "50" << 5;
+    // The edit can hand back 0 to 100 (empty, one digit, 10 to 100); a
+    // stored radius outside that comes from a damaged store.
+    const auto radiusRow = [](const char *name, const QVariant &radius, const QString &shown) {
+        QTest::newRow(name) << QVariant(1u) << radius << QVariant(5) << "radioACAD" << shown << 5;
+    };
+    radiusRow("radius 0, from an empty edit", QVariant(0), "0");
+    radiusRow("radius 5, one digit", QVariant(5), "5");
+    radiusRow("radius 100", QVariant(100), "100");
+    radiusRow("radius 101", QVariant(101), "50");
+    radiusRow("radius at the largest int", QVariant(2147483647), "50");
+    radiusRow("negative radius", QVariant(-20), "50");
+    radiusRow("radius as text", QVariant(QStringLiteral("big")), "50");
 }
 
 void TestClipboardCommands::cadDialogStartsFromSettings()
@@ -194,6 +212,11 @@ void TestClipboardCommands::cadDialogStartsFromSettings()
     QCOMPARE(spin->value(), heightValue);
     QCOMPARE(spin->minimum(), 2);
     QCOMPARE(spin->maximum(), 20);
+
+    // What is shown is what OK uses and stores.
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.radius(), radiusText.toInt());
+    QCOMPARE(QSettings().value(QStringLiteral("cadradius")).toString(), radiusText);
 }
 
 void TestClipboardCommands::cadDialogRadiusValidator_data()
@@ -341,28 +364,94 @@ void TestClipboardCommands::privateFolderPrefersRuntimeFolder()
 void TestClipboardCommands::privateFolderRefusesForeignOrOpenFolders()
 {
     QTemporaryDir scratch;
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(scratch.path()));
-    qunsetenv("XDG_RUNTIME_DIR");
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(scratch.path()));
+    const ScopedEnvironment cache("XDG_CACHE_HOME",
+                                  QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
 
     const QString own = scratch.path() + QStringLiteral("/strelk-%1").arg(geteuid());
     QCOMPARE(userPrivateFolder(), own);
     QCOMPARE(QFileInfo(own).permissions() & 0x0077, QFile::Permissions());
     QVERIFY(isUserPrivateFolder(own));
 
-    // Opened to others: refused, not silently used.
+    // Opened to others: refused, not silently used; a folder of our own in
+    // the cache folder serves instead.
     chmod(QFile::encodeName(own).constData(), 0777);
-    QVERIFY(userPrivateFolder().isEmpty());
+    const QString fallback = userPrivateFolder();
+    QCOMPARE(QFileInfo(fallback).path(), scratch.filePath(QStringLiteral("cache")));
+    QVERIFY(isUserPrivateFolder(fallback));
 
-    // A link planted where our folder belongs: refused.
+    // A link planted where our folder belongs: refused in the same way.
     QVERIFY(QDir(own).removeRecursively());
     QVERIFY(QDir(scratch.path()).mkdir(QStringLiteral("elsewhere")));
     QVERIFY(QFile::link(scratch.path() + QStringLiteral("/elsewhere"), own));
-    QVERIFY(userPrivateFolder().isEmpty());
+    QCOMPARE(userPrivateFolder(), fallback);
 
-    qputenv("XDG_RUNTIME_DIR", runtime);
-    qputenv("TMPDIR", tmp);
+    // A cache folder others may write to is no place for it either.
+    chmod(QFile::encodeName(scratch.filePath(QStringLiteral("cache"))).constData(), 0777);
+    QVERIFY(userPrivateFolder().isEmpty());
+}
+
+void TestClipboardCommands::copyToCadWithTemporaryFolderTaken_data()
+{
+    QTest::addColumn<QString>("taken");
+    QTest::newRow("by another user") << "another user";
+    QTest::newRow("open to others") << "open";
+    QTest::newRow("by a link") << "link";
+}
+
+// Without a runtime folder, anyone can take our name in the temporary
+// folder first; the copy then goes to our own cache folder.
+void TestClipboardCommands::copyToCadWithTemporaryFolderTaken()
+{
+    QFETCH(QString, taken);
+    QTemporaryDir scratch;
+    const QString squatted = scratch.path() + QStringLiteral("/strelk-%1").arg(geteuid());
+    if (taken == QLatin1String("another user")) {
+        if (geteuid() != 0)
+            QSKIP("only root can make a folder another user's; run as root to see this case");
+        const passwd *nobody = getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(QDir().mkdir(squatted));
+        QCOMPARE(chown(QFile::encodeName(squatted).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    } else if (taken == QLatin1String("open")) {
+        QVERIFY(QDir().mkdir(squatted));
+        chmod(QFile::encodeName(squatted).constData(), 0777);
+    } else {
+        QVERIFY(QFile::link(scratch.path(), squatted));
+    }
+    const ScopedEnvironment tmp("TMPDIR", QFile::encodeName(scratch.path()));
+    const ScopedEnvironment cache("XDG_CACHE_HOME",
+                                  QFile::encodeName(scratch.filePath(QStringLiteral("cache"))));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+
+    QStringList warnings;
+    bool minimized = false;
+    {
+        AnalysedWindow analysed;
+        // Answers the CAD dialog, then any message box that follows.
+        QTimer answers;
+        connect(&answers, &QTimer::timeout, this, [&warnings] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
+                warnings << box->text();
+                box->accept();
+            } else if (dialog) {
+                dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+            }
+        });
+        answers.start(10);
+        analysed.trigger("actCAD");
+        minimized = analysed.window.isMinimized();
+    }
+    QCOMPARE(warnings, QStringList());
+    QVERIFY(minimized);
+    const QString folder = userPrivateFolder();
+    QCOMPARE(QFileInfo(folder).path(), scratch.filePath(QStringLiteral("cache")));
+    const QString path = folder + QStringLiteral("/Strelk_NYjdsF.dxf");
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("AutoCAD.r18")),
+             CadClipboardRecord::build(path));
 }
 
 void TestClipboardCommands::copyToCadThroughWindow_data()

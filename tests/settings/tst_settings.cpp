@@ -3,6 +3,7 @@
 #include "app/windowsettings.h"
 #include "common/modalanswer.h"
 #include "core/drawingstyle.h"
+#include "dialogs/datadialog.h"
 #include "view/mdichild.h"
 #include "viewers/colorcombo.h"
 
@@ -20,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 // Counts the paint events a widget receives.
@@ -55,12 +57,16 @@ private slots:
     void damagedColourFallsBack_data();
     void damagedColourFallsBack();
     void restartRestoresChoices();
+    void rememberedGeometryIsBounded_data();
+    void rememberedGeometryIsBounded();
     void refusedExitWritesNoSettings();
 
     void fileMenuOrder();
     void recentListKeepsLastEight();
     void reopeningMovesToFront();
     void unchangedListIsNotWritten();
+    void damagedListSizeIsBounded_data();
+    void damagedListSizeIsBounded();
     void caseDifferentPathsStaySeparate();
     void missingRecentFileLeavesList();
     void lastPath_data();
@@ -322,7 +328,8 @@ void TestSettings::restartRestoresChoices()
 {
     newWindow();
     widget<QSpinBox>("spinFontSize")->setValue(30);
-    m_window->setGeometry(40, 50, 900, 700);
+    // Within the offscreen screen (800 x 600): a larger one is bounded to it.
+    m_window->setGeometry(40, 50, 700, 500);
     const QString path = m_dir->filePath(QStringLiteral("kept.ovy"));
     {
         newDocument();
@@ -347,6 +354,46 @@ void TestSettings::restartRestoresChoices()
     QVERIFY(first->isVisible());
     QCOMPARE(first->text(), QStringLiteral("&1 kept.ovy"));
     QCOMPARE(first->data().toString(), QFileInfo(path).canonicalFilePath());
+}
+
+void TestSettings::rememberedGeometryIsBounded_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QSize>("stored");
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    for (const QString &key : { QStringLiteral("geometry"), QStringLiteral("datadialog") }) {
+        const auto row = [&key](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(key + QStringLiteral(", ") + QLatin1String(what)));
+        };
+        row("as a user leaves it") << key << QSize(700, 500);
+        row("the whole screen") << key << available;
+        row("a wall") << key << QSize(100000, 100000);
+        row("too wide") << key << QSize(available.width() + 1, 500);
+    }
+}
+
+// A hand-edited store may hold any size; no window is made larger than the
+// screen it opens on, and every size a user can leave comes back as it was.
+void TestSettings::rememberedGeometryIsBounded()
+{
+    QFETCH(QString, key);
+    QFETCH(QSize, stored);
+    QMainWindow window;
+    QDockWidget *dock = addDock(window);
+    const QSize available = window.screen()->availableGeometry().size();
+    QSize shown;
+    if (key == QLatin1String("geometry")) {
+        QMainWindow saved;
+        saved.setGeometry(QRect(QPoint(20, 40), stored));
+        QSettings().setValue(key, saved.saveGeometry());
+        loadSettings(&window, dock);
+        shown = window.size();
+    } else {
+        QSettings().setValue(key, QRect(QPoint(), stored));
+        const DataDialog dialog(&window);
+        shown = dialog.size();
+    }
+    QCOMPARE(shown, stored.boundedTo(available));
 }
 
 void TestSettings::refusedExitWritesNoSettings()
@@ -440,12 +487,50 @@ void TestSettings::unchangedListIsNotWritten()
 
     rememberRecentFile(nine.first(), true);
     rememberRecentFile(QStringLiteral("/data/never-listed.ovy"), false);
-    QCOMPARE(recentFiles(), nine);
+    QCOMPARE(recentFiles(), nine.mid(0, 8));
+    QVERIFY(QSettings().contains(QStringLiteral("recentFileList/9/file")));
 
     rememberRecentFile(nine.at(1), true);
     QCOMPARE(recentFiles(), (QStringList { nine.at(1), nine.at(0) } + nine.mid(2, 6)));
     QSettings settings;
     QVERIFY(!settings.contains(QStringLiteral("recentFileList/9/file")));
+}
+
+void TestSettings::damagedListSizeIsBounded_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("listed");
+    QTest::newRow("largest int, two entries") << std::numeric_limits<int>::max() << 2 << 2;
+    QTest::newRow("far beyond, two entries") << 100000 << 2 << 2;
+    QTest::newRow("twelve of twelve") << 12 << 12 << 8;
+    QTest::newRow("nine claimed, two held") << 9 << 2 << 2;
+}
+
+// The array's size is read from the store; only the eight entries the list
+// can hold are ever read, and entries that are not there are not listed.
+void TestSettings::damagedListSizeIsBounded()
+{
+    QFETCH(int, size);
+    QFETCH(int, entries);
+    QFETCH(int, listed);
+    QSettings settings;
+    QStringList paths;
+    for (int i = 1; i <= entries; ++i) {
+        paths << QStringLiteral("/data/doc%1.ovy").arg(i);
+        settings.setValue(QStringLiteral("recentFileList/%1/file").arg(i), paths.last());
+    }
+    settings.setValue(QStringLiteral("recentFileList/size"), size);
+    settings.sync();
+
+    QCOMPARE(recentFiles(), paths.mid(0, listed));
+    newWindow();
+    const QList<QAction *> entriesShown = recentActions();
+    for (int i = 0; i < RecentFileMenu::MaxEntries; ++i)
+        QCOMPARE(entriesShown.at(i)->isVisible(), i < listed);
+
+    rememberRecentFile(QStringLiteral("/data/new.ovy"), true);
+    QCOMPARE(recentFiles(), QStringList { "/data/new.ovy" } + paths.mid(0, 7));
 }
 
 void TestSettings::caseDifferentPathsStaySeparate()

@@ -5,6 +5,7 @@
 #include "app/openrequestserver.h"
 #include "app/userprivatefolder.h"
 #include "common/modalanswer.h"
+#include "common/scopedenvironment.h"
 #include "core/datacenter.h"
 #include "view/mdichild.h"
 
@@ -27,6 +28,7 @@
 #include <functional>
 #include <thread>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -168,32 +170,6 @@ mode_t fileMode(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 QString runTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr)
 {
     QProcess process;
@@ -250,17 +226,27 @@ private slots:
     void associationCurrency();
     void associationFilesAreValid();
     void associationSetsDefaultHandler();
+    void plantedLinksAreReplaced_data();
+    void plantedLinksAreReplaced();
     void mainWindowRegistersProgram();
 
     void shortcutCreatedOnceNeverReplaced();
+    void shortcutNeedsAbsoluteFolder();
     void shortcutCommandIsSilent();
 
     void secondInstanceHandsOverRelativePath();
     void staleSocketOfKilledInstance();
+    void fifoDoesNotBlockStart_data();
+    void fifoDoesNotBlockStart();
+    void relativeXdgFoldersAreIgnored_data();
+    void relativeXdgFoldersAreIgnored();
 
 private:
     QString docPath(const QString &name) const { return m_temp.filePath(name); }
+    static QProcessEnvironment isolatedEnvironment(const QString &root);
     QProcess *startProgram(const QStringList &arguments, const QString &workingFolder = QString());
+    QProcess *launch(const QProcessEnvironment &environment, const QStringList &arguments = {},
+                     const QString &workingFolder = QString());
     static bool waitForServing(QProcess *process);
 
     QTemporaryDir m_temp;
@@ -672,53 +658,94 @@ void TestShell::socketIsPrivate()
 void TestShell::socketFolder_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<bool>("usable");
-    QTest::addColumn<bool>("inRuntimeFolder");
-    QTest::newRow("private runtime folder") << QStringLiteral("runtime 0700") << true << true;
-    QTest::newRow("runtime folder open to others")
-        << QStringLiteral("runtime 0755") << true << false;
-    QTest::newRow("no runtime folder") << QStringLiteral("unset") << true << false;
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("private runtime folder") << QStringLiteral("runtime 0700") << "runtime";
+    QTest::newRow("runtime folder open to others") << QStringLiteral("runtime 0755") << "temporary";
+    QTest::newRow("no runtime folder") << QStringLiteral("unset") << "temporary";
     QTest::newRow("temporary folder taken, open to others")
-        << QStringLiteral("taken 0755") << false << false;
-    QTest::newRow("temporary folder is a link") << QStringLiteral("link") << false << false;
+        << QStringLiteral("taken 0755") << "cache";
+    QTest::newRow("temporary folder is a link") << QStringLiteral("link") << "cache";
+    QTest::newRow("temporary folder squatted by another user")
+        << QStringLiteral("another user") << "cache";
+    QTest::newRow("cache folder named relatively")
+        << QStringLiteral("relative cache") << "home cache";
+    QTest::newRow("cache folder open to others") << QStringLiteral("open cache") << QString();
 }
 
+// The open-request socket and the CAD files share the folder: the user's
+// runtime folder, else our own in the temporary folder, else, when someone
+// holds that name, our own in the user's cache folder, named for the host.
 void TestShell::socketFolder()
 {
     QFETCH(QString, setup);
-    QFETCH(bool, usable);
-    QFETCH(bool, inRuntimeFolder);
+    QFETCH(QString, folder);
     QTemporaryDir scratch;
     const QString runtime = scratch.filePath(QStringLiteral("runtime"));
     const QString tmp = scratch.filePath(QStringLiteral("tmp"));
-    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+    const QString cache = scratch.filePath(QStringLiteral("cache"));
+    const QString home = scratch.filePath(QStringLiteral("home"));
+    QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp) && QDir().mkpath(home));
     ::chmod(QFile::encodeName(runtime).constData(),
             setup == QLatin1String("runtime 0755") ? 0755 : 0700);
-    const QString fallback = tmp + QStringLiteral("/strelk-") + QString::number(::geteuid());
-    if (setup == QLatin1String("taken 0755")) {
-        QVERIFY(QDir().mkpath(fallback));
-        ::chmod(QFile::encodeName(fallback).constData(), 0755);
+    const QString temporary = tmp + QStringLiteral("/strelk-") + QString::number(::geteuid());
+    if (setup == QLatin1String("another user")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can make a folder another user's; run as root to see this case");
+        const passwd *nobody = ::getpwnam("nobody");
+        QVERIFY(nobody);
+        QVERIFY(QDir().mkpath(temporary));
+        QCOMPARE(::chown(QFile::encodeName(temporary).constData(), nobody->pw_uid, nobody->pw_gid),
+                 0);
+    } else if (setup == QLatin1String("taken 0755") || setup == QLatin1String("relative cache")
+               || setup == QLatin1String("open cache")) {
+        QVERIFY(QDir().mkpath(temporary));
+        ::chmod(QFile::encodeName(temporary).constData(), 0755);
     } else if (setup == QLatin1String("link")) {
-        QVERIFY(QFile::link(runtime, fallback));
+        QVERIFY(QFile::link(runtime, temporary));
+    }
+    if (setup == QLatin1String("open cache")) {
+        QVERIFY(QDir().mkpath(cache));
+        ::chmod(QFile::encodeName(cache).constData(), 0777);
     }
     const bool unset
         = setup != QLatin1String("runtime 0700") && setup != QLatin1String("runtime 0755");
-    ScopedEnvironment runtimeVariable("XDG_RUNTIME_DIR",
-                                      unset ? QByteArray() : QFile::encodeName(runtime));
-    ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(tmp));
+    const ScopedEnvironment runtimeVariable("XDG_RUNTIME_DIR",
+                                            unset ? QByteArray() : QFile::encodeName(runtime));
+    const ScopedEnvironment tmpVariable("TMPDIR", QFile::encodeName(tmp));
+    const ScopedEnvironment homeVariable("HOME", QFile::encodeName(home));
+    const ScopedEnvironment cacheVariable(
+        "XDG_CACHE_HOME",
+        setup == QLatin1String("relative cache") ? QByteArray("cache") : QFile::encodeName(cache));
 
     const QString path = OpenRequestServer::socketPathFor(QStringLiteral("svc"));
-    QCOMPARE(!path.isEmpty(), usable);
-    if (!usable)
+    QCOMPARE(!path.isEmpty(), !folder.isEmpty());
+    if (folder.isEmpty())
         return;
-    QCOMPARE(path.startsWith(runtime + QLatin1Char('/')), inRuntimeFolder);
-    if (!inRuntimeFolder) {
-        QVERIFY(path.startsWith(fallback + QLatin1Char('/')));
-        QCOMPARE(fileMode(fallback) & 0777, mode_t(0700));
+    const QMap<QString, QString> parents { { QStringLiteral("temporary"), tmp },
+                                           { QStringLiteral("cache"), cache },
+                                           { QStringLiteral("home cache"),
+                                             home + QStringLiteral("/.cache") } };
+    const QFileInfo socketFolder(QFileInfo(path).path());
+    if (folder == QLatin1String("runtime")) {
+        QCOMPARE(socketFolder.filePath(), runtime);
+    } else {
+        QCOMPARE(socketFolder.path(), parents.value(folder));
+        QCOMPARE(fileMode(socketFolder.filePath()) & 0777, mode_t(0700));
+        QVERIFY(isUserPrivateFolder(socketFolder.filePath()));
+    }
+    if (folder.endsWith(QLatin1String("cache"))) {
+        // Named for the machine, so that homes shared across machines keep
+        // each machine's instances apart.
+        const QString host = QSysInfo::machineHostName();
+        QVERIFY(socketFolder.fileName().startsWith(QStringLiteral("strelk-")));
+        if (QRegularExpression(QStringLiteral("^[A-Za-z0-9.-]+$")).match(host).hasMatch())
+            QCOMPARE(socketFolder.fileName(), QStringLiteral("strelk-") + host);
     }
     OpenRequestServer server(QStringLiteral("svc"));
     QVERIFY(server.listen());
     QCOMPARE(server.socketPath(), path);
+    // Every instance tries the same places in the same order and finds the same socket.
+    QCOMPARE(OpenRequestServer::socketPathFor(QStringLiteral("svc")), path);
 }
 
 void TestShell::staleSocketIsRecovered()
@@ -1048,6 +1075,56 @@ void TestShell::associationSetsDefaultHandler()
                              15000);
 }
 
+void TestShell::plantedLinksAreReplaced_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("targetExists");
+    const QString package = QStringLiteral("mime/packages/strelk-file-20.xml");
+    const QString entry = QStringLiteral("applications/strelk-file-20.desktop");
+    QTest::newRow("MIME package") << package << true;
+    QTest::newRow("desktop entry") << entry << true;
+    QTest::newRow("program icon") << QStringLiteral("icons/hicolor/48x48/apps/strelk.png") << true;
+    QTest::newRow("document icon")
+        << QStringLiteral("icons/hicolor/256x256/mimetypes/application-x-strelk-file-20.png")
+        << true;
+    QTest::newRow("dangling link at the desktop entry") << entry << false;
+    QTest::newRow("dangling link at the MIME package") << package << false;
+}
+
+// The data folder may belong to another user than the one running the
+// program (root with a user's HOME): a link planted at one of our names is
+// replaced by our file, and whatever it points at stays untouched.
+void TestShell::plantedLinksAreReplaced()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, targetExists);
+    Q_INIT_RESOURCE(res);
+    QTemporaryDir data;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("precious"));
+    if (targetExists) {
+        QFile precious(target);
+        QVERIFY(precious.open(QIODevice::WriteOnly));
+        precious.write("precious");
+    }
+    const QString planted = data.filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(planted).path()));
+    QVERIFY(QFile::link(target, planted));
+
+    const FileAssociation association = testAssociation(data.path(), QStringLiteral("/opt/STRELK"));
+    QVERIFY(association.write());
+    if (targetExists)
+        QCOMPARE(readAll(target), QStringLiteral("precious"));
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(S_ISREG(fileMode(planted)));
+    // Readable by the desktop as before: the umask alone decides.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    QCOMPARE(fileMode(planted) & 0777, 0666 & ~mask);
+    QVERIFY(association.isCurrent());
+}
+
 void TestShell::mainWindowRegistersProgram()
 {
     MainWindow window;
@@ -1089,6 +1166,21 @@ void TestShell::shortcutCreatedOnceNeverReplaced()
     QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("target"))));
 }
 
+// A user-dirs entry without $HOME names the desktop relatively; the
+// launcher must not land in whatever folder the program was started from.
+void TestShell::shortcutNeedsAbsoluteFolder()
+{
+    QTemporaryDir work;
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("Desktop")));
+    const QString started = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(work.path()));
+    const bool created = DesktopShortcut::create(
+        QStringLiteral("Desktop"), QStringLiteral("岚石赤平投影"), QStringLiteral("/opt/STRELK"));
+    QDir::setCurrent(started);
+    QVERIFY(!created);
+    QVERIFY(QDir(work.filePath(QStringLiteral("Desktop"))).isEmpty());
+}
+
 void TestShell::shortcutCommandIsSilent()
 {
     // The desktop folder follows HOME and the user-dirs file; use our own.
@@ -1113,28 +1205,39 @@ void TestShell::shortcutCommandIsSilent()
     QCOMPARE(QDir(desktop).entryList(QDir::Files).size(), 1);
 }
 
-QProcess *TestShell::startProgram(const QStringList &arguments, const QString &workingFolder)
+// The program's own HOME and XDG tree below `root`, as the test runner
+// gives every test. The start page is switched off in a system-wide
+// settings file, so that the user's own store stays as each test makes it:
+// the web engine cannot run offscreen.
+QProcessEnvironment TestShell::isolatedEnvironment(const QString &root)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *folder : { "home", "config", "data", "cache", "runtime" })
-        QDir().mkpath(m_home.filePath(QLatin1String(folder)));
-    ::chmod(QFile::encodeName(m_home.filePath(QStringLiteral("runtime"))).constData(), 0700);
-    environment.insert(QStringLiteral("HOME"), m_home.filePath(QStringLiteral("home")));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
-                       m_home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
-                       m_home.filePath(QStringLiteral("runtime")));
+        QDir().mkpath(root + QLatin1Char('/') + QLatin1String(folder));
+    ::chmod(QFile::encodeName(root + QStringLiteral("/runtime")).constData(), 0700);
+    QSettings system(root + QStringLiteral("/system/Telvora/Strelk.conf"), QSettings::IniFormat);
+    system.setValue(QStringLiteral("startpage"), QString());
+    system.sync();
+    environment.insert(QStringLiteral("HOME"), root + QStringLiteral("/home"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), root + QStringLiteral("/system"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("/cache"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("/runtime"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("strelk.shell.info=true"));
-    // No start page: the web engine cannot run offscreen.
-    QSettings settings(m_home.filePath(QStringLiteral("config/Telvora/Strelk.conf")),
-                       QSettings::IniFormat);
-    settings.setValue(QStringLiteral("startpage"), QString());
-    settings.sync();
+    return environment;
+}
 
+QProcess *TestShell::startProgram(const QStringList &arguments, const QString &workingFolder)
+{
+    return launch(isolatedEnvironment(m_home.path()), arguments, workingFolder);
+}
+
+QProcess *TestShell::launch(const QProcessEnvironment &environment, const QStringList &arguments,
+                            const QString &workingFolder)
+{
     auto *process = new QProcess;
     process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -1223,6 +1326,91 @@ void TestShell::staleSocketOfKilledInstance()
     QTRY_VERIFY_WITH_TIMEOUT((log += QString::fromUtf8(next->readAll()))
                                  .contains(QStringLiteral("open: \"%1\"").arg(document)),
                              10000);
+}
+
+void TestShell::fifoDoesNotBlockStart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("linked");
+    const QString settings = QStringLiteral("config/Telvora/Strelk.conf");
+    const QString entry = QStringLiteral("data/applications/strelk-file-20.desktop");
+    QTest::newRow("settings file") << settings << false;
+    QTest::newRow("link to a FIFO at the settings file") << settings << true;
+    QTest::newRow("organisation's settings file") << QStringLiteral("config/Telvora.conf") << false;
+    QTest::newRow("desktop entry") << entry << false;
+    QTest::newRow("link to a FIFO at the desktop entry") << entry << true;
+}
+
+// Opening a FIFO for reading waits for a writer. Read at start, such a
+// file counts as absent: the program starts and serves open requests; a
+// settings FIFO is left alone, the desktop entry is written afresh.
+void TestShell::fifoDoesNotBlockStart()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, linked);
+    QTemporaryDir root;
+    const QProcessEnvironment environment = isolatedEnvironment(root.path());
+    const QString path = root.filePath(file);
+    const QString fifo = linked ? root.filePath(QStringLiteral("fifo")) : path;
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    if (linked)
+        QVERIFY(QFile::link(fifo, path));
+    const bool settingsFile = file.startsWith(QLatin1String("config/"));
+    if (!settingsFile) {
+        // The entry is read only when the MIME package is there.
+        const QString package
+            = root.filePath(QStringLiteral("data/mime/packages/strelk-file-20.xml"));
+        QVERIFY(QDir().mkpath(QFileInfo(package).path()));
+        QFile placeholder(package);
+        QVERIFY(placeholder.open(QIODevice::WriteOnly));
+    }
+
+    QProcess *process = launch(environment);
+    QVERIFY2(waitForServing(process), "the start blocked on the FIFO");
+    QCOMPARE(process->state(), QProcess::Running);
+    if (settingsFile) {
+        QVERIFY(S_ISFIFO(fileMode(fifo)));
+    } else {
+        QVERIFY(S_ISREG(fileMode(path)));
+        QVERIFY(readAll(path).contains(
+            QStringLiteral("\nExec=%1 %F\n")
+                .arg(FileAssociation::execProgram(QStringLiteral(STRELK_PROGRAM)))));
+    }
+}
+
+void TestShell::relativeXdgFoldersAreIgnored_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("instead");
+    QTest::newRow("XDG_DATA_HOME")
+        << "XDG_DATA_HOME" << QStringLiteral(".local/share/applications/strelk-file-20.desktop");
+    // xdg-mime, started to make the program the documents' handler, writes there.
+    QTest::newRow("XDG_CONFIG_HOME")
+        << "XDG_CONFIG_HOME" << QStringLiteral(".config/mimeapps.list");
+}
+
+// The base-directory convention calls relative values invalid: the program
+// and the tools it starts use the defaults below HOME, never the folder
+// the program was started in.
+void TestShell::relativeXdgFoldersAreIgnored()
+{
+    QFETCH(QString, variable);
+    QFETCH(QString, instead);
+    QTemporaryDir root;
+    QTemporaryDir work;
+    QProcessEnvironment environment = isolatedEnvironment(root.path());
+    environment.insert(variable, QStringLiteral("relative"));
+    // xdg-mime takes the generic path only outside a known desktop.
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("DESKTOP_SESSION"));
+    const QString home = root.filePath(QStringLiteral("home"));
+
+    QProcess *process = launch(environment, {}, work.path());
+    QVERIFY(waitForServing(process));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(home + QLatin1Char('/') + instead), 15000);
+    QCOMPARE(QDir(work.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
 }
 
 QTEST_MAIN(TestShell)
