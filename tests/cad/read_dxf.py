@@ -32,6 +32,8 @@ def entity_record(entity):
         record["points"] = [list(p)[:2] for p in entity.get_points("xy")]
     if kind == "TEXT":
         record["text"] = dxf.text
+        # As a CAD program shows it, with \U+XXXX read as the character.
+        record["shown"] = ezdxf.decode_dxf_unicode(dxf.text)
         record["style"] = dxf.style
         record["height"] = dxf.height
         record["rotation"] = dxf.rotation
