@@ -53,9 +53,9 @@ void JudgeZone::setModes(bool upper, bool circles, bool judgeTopple)
     topple = judgeTopple;
 }
 
-void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, double fileFriction)
+void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, double friction)
 {
-    const double frictionAngle = boundedAngle(fileFriction);
+    const double frictionAngle = boundedAngle(friction);
     const double beta = boundedAngle(includedAngle);
     const double frictionR = tanDeg(45.0 - frictionAngle / 2.0);
     frictionRadius = frictionR;
@@ -108,9 +108,9 @@ void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, doub
     slideZone.append(QPointF(0.0, frictionR));
 }
 
-void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double fileFriction)
+void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double friction)
 {
-    const double frictionAngle = boundedAngle(fileFriction);
+    const double frictionAngle = boundedAngle(friction);
     const double beta = boundedAngle(includedAngle);
     const double frictionR = tanDeg(frictionAngle / 2.0);
     frictionRadius = frictionR;
@@ -168,9 +168,9 @@ void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double
     slideZone.append(QPointF(0.0, tanDeg(slopeDip / 2.0)));
 }
 
-void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, double fileFriction)
+void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, double friction)
 {
-    const double frictionAngle = boundedAngle(fileFriction);
+    const double frictionAngle = boundedAngle(friction);
     toppleZone.clear();
     if (slopeDip < minToppleSlopeDip || !topple || slopeDip - frictionAngle < angleEpsilon)
         return;
@@ -190,9 +190,9 @@ void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, dou
     toppleZone.append(QPointF(0.0, 0.0));
 }
 
-void JudgeZone::buildPoleToppleZone(double slopeDip, double includedAngle, double fileFriction)
+void JudgeZone::buildPoleToppleZone(double slopeDip, double includedAngle, double friction)
 {
-    const double frictionAngle = boundedAngle(fileFriction);
+    const double frictionAngle = boundedAngle(friction);
     toppleZone.clear();
     if (slopeDip < minToppleSlopeDip || !topple || slopeDip - frictionAngle < angleEpsilon)
         return;

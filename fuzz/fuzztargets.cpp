@@ -75,7 +75,8 @@ QString documentPath(const QByteArray &input)
     const QList<StructuralPlane> planes = data.planes;
     const QList<StructuralPlane> wedges = data.wedges;
     const StructuralPlane slope = data.slope;
-    // A label's later glyph runs start past its anchor.
+    // A label's later glyph runs start past its anchor; text positions beyond
+    // twice the limit are those the framework itself cuts off.
     PaintProbe probe(2 * NetDrawing::coordinateLimit, pictureSide);
     drawNet(data, &probe, 0.4 * pictureSide);
     if (!probe.outOfRange().isEmpty())

@@ -22,7 +22,7 @@ public:
     // A file may hold any number as stored geometry, which is drawn as read:
     // every coordinate is pinned to this many pixels from the centre (far
     // beyond any window) before the painter or an int takes it.
-    static constexpr double coordinateLimit = 1 << 24;
+    static constexpr double coordinateLimit = 1 << 23;
 
 private:
     void drawNetFrame(QPainter *painter);

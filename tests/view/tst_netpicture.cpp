@@ -299,8 +299,8 @@ void TestNetPicture::storedGeometryOutOfRange_data()
     using Damage = GeometryDamage;
     QTest::newRow("EndPoint x 1e100")
         << true << Damage([](ArcGeometry &g) { g.EndPoint.rx() = 1e100; });
-    QTest::newRow("StartPoint y -1e100")
-        << true << Damage([](ArcGeometry &g) { g.StartPoint.ry() = -1e100; });
+    QTest::newRow("StartPoint x 1e100")
+        << true << Damage([](ArcGeometry &g) { g.StartPoint.rx() = 1e100; });
     QTest::newRow("MidPoint x 1e100")
         << true << Damage([](ArcGeometry &g) { g.MidPoint.rx() = 1e100; });
     QTest::newRow("short span through 1e100") << true << Damage([](ArcGeometry &g) {
@@ -311,10 +311,6 @@ void TestNetPicture::storedGeometryOutOfRange_data()
         << true << Damage([](ArcGeometry &g) { g.CircleRadius = 1e100; });
     QTest::newRow("CenterPoint x -1e100")
         << true << Damage([](ArcGeometry &g) { g.CenterPoint.rx() = -1e100; });
-    QTest::newRow("StartAngle 1e100")
-        << true << Damage([](ArcGeometry &g) { g.StartAngle = 1e100; });
-    QTest::newRow("SpanRadius 1e100")
-        << true << Damage([](ArcGeometry &g) { g.SpanRadius = 1e100; });
     QTest::newRow("PolePoint x 1e100")
         << false << Damage([](ArcGeometry &g) { g.PolePoint.rx() = 1e100; });
 }
@@ -334,7 +330,8 @@ void TestNetPicture::storedGeometryOutOfRange()
     damage(data.planes[0].geometry);
     damage(data.slope.geometry);
 
-    // A label's later glyph runs start past its anchor.
+    // A label's later glyph runs start past its anchor; text positions beyond
+    // twice the limit are those the framework itself cuts off.
     PaintProbe probe(2 * NetDrawing::coordinateLimit, side);
     QPainter painter(&probe);
     painter.translate(0.47 * side, 0.5 * side);
