@@ -109,8 +109,9 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawWedges(sink, data, radius, textHeight, true);
 }
 
-// The entity list of the net, as UTF-8 XML.
-QByteArray entityList(const DataCenter &data)
+} // namespace
+
+QByteArray DataCenter::entityList() const
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -121,32 +122,35 @@ QByteArray entityList(const DataCenter &data)
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
 
     const MakeDwg dwg;
-    const int radius = data.cadRadius;
-    const double textHeight = (data.cadTextHeight * 0.01) * radius;
+    const int radius = cadRadius;
+    const double textHeight = (cadTextHeight * 0.01) * radius;
     dwg.writeCompass(writer, radius, textHeight);
     {
         XmlSink sink(writer);
-        drawSlope(sink, data, radius, textHeight);
+        drawSlope(sink, *this, radius, textHeight);
     }
-    if (data.baseInfo.BigCircle)
-        data.writeXmlGreatCircles(writer, radius, textHeight);
+    if (baseInfo.BigCircle)
+        writeXmlGreatCircles(writer, radius, textHeight);
     else
-        data.writeXmlPoles(writer, radius, textHeight);
-    data.judgeZone.writeZonesXml(writer, radius, data.slope.direction);
+        writeXmlPoles(writer, radius, textHeight);
+    judgeZone.writeZonesXml(writer, radius, slope.direction);
 
     writer.writeEndElement();
     writer.writeEndDocument();
     return buffer.data();
 }
 
-} // namespace
-
 bool DataCenter::writeDxf(const QString &path)
 {
     QFile file;
     if (!openCadOutput(file, path))
         return false;
+    const QByteArray bytes = dxfDrawing();
+    return file.write(bytes) == bytes.size() && file.flush();
+}
 
+QByteArray DataCenter::dxfDrawing() const
+{
     // The head carries $HANDSEED, the first handle after the entities, so
     // the entities are written first.
     const MakeDxf dxf;
@@ -173,8 +177,7 @@ bool DataCenter::writeDxf(const QString &path)
     out << entities;
     dxf.writeEnd(out, handle);
     out.flush();
-    const QByteArray bytes = MakeDxf::encode(drawing);
-    return file.write(bytes) == bytes.size() && file.flush();
+    return MakeDxf::encode(drawing);
 }
 
 int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,
@@ -210,7 +213,7 @@ bool DataCenter::copyToDwg(const QString &path, QString *failure)
     if (qGuiApp) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromUtf8(entityList(*this)));
+        clipboard->setText(QString::fromUtf8(entityList()));
     }
     const MakeDwg dwg;
     if (!dwg.checkRuntime())

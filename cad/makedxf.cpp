@@ -4,6 +4,7 @@
 #include <QTextCodec>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cstring>
 
 // The templates are compiled into a static library, whose resource
@@ -26,11 +27,24 @@ template<typename Text> void endLine(QTextStream &out, const Text &text)
     out << text << QLatin1String("\r\n");
 }
 
-// One group: the code (with the leading space of generated records) and its value.
+bool isControl(QChar c)
+{
+    return c.unicode() < 0x20;
+}
+
+// One group: the code (with the leading space of generated records) and its
+// value. A value is one line: a line break in a note read from a file would
+// end the value early and start groups of its own.
 void group(QTextStream &out, const char *code, const QString &value)
 {
     endLine(out, QLatin1String(code));
-    endLine(out, value);
+    if (std::none_of(value.begin(), value.end(), isControl)) {
+        endLine(out, value);
+        return;
+    }
+    QString line = value;
+    std::replace_if(line.begin(), line.end(), isControl, QLatin1Char(' '));
+    endLine(out, line);
 }
 
 void group(QTextStream &out, const char *code, double value)
@@ -108,6 +122,35 @@ bool copyTemplate(QTextStream &out, const QString &resource, int lastHandle)
     return true;
 }
 
+// A run of non-ASCII characters in GBK. GBK holds neither U+9FA6..U+9FFF nor
+// Hangul nor the yen sign, which the codec would turn into "?"; a CAD program
+// reads \U+XXXX as the character itself. A character beyond the basic plane
+// has no such escape and stays one "?".
+QByteArray encodeRun(QTextEncoder &encoder, const QChar *run, int length)
+{
+    QByteArray encoded = encoder.fromUnicode(run, length);
+    // No GBK byte sequence holds the byte of "?": it stands for a character
+    // that the codec could not hold.
+    if (!encoded.contains('?'))
+        return encoded;
+    encoded.clear();
+    for (int i = 0; i < length; ++i) {
+        const QChar c = run[i];
+        if (c.isSurrogate()) {
+            if (c.isHighSurrogate() && i + 1 < length && run[i + 1].isLowSurrogate())
+                ++i;
+            encoded += '?';
+            continue;
+        }
+        const QByteArray one = encoder.fromUnicode(&c, 1);
+        if (one == "?")
+            encoded += QString::asprintf("\\U+%04X", c.unicode()).toLatin1();
+        else
+            encoded += one;
+    }
+    return encoded;
+}
+
 } // namespace
 
 MakeDxf::MakeDxf(QObject *parent) : QObject(parent) { }
@@ -136,7 +179,7 @@ QByteArray MakeDxf::encode(const QString &text)
         while (next < end && next->unicode() >= 0x80)
             ++next;
         if (next > run) {
-            const QByteArray encoded = encoder.fromUnicode(run, int(next - run));
+            const QByteArray encoded = encodeRun(encoder, run, int(next - run));
             bytes.resize(used + encoded.size() + int(end - next));
             std::memcpy(bytes.data() + used, encoded.constData(), size_t(encoded.size()));
             used += encoded.size();

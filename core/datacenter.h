@@ -36,6 +36,10 @@ public:
 
     // CAD output, written by the CAD writers in cad/.
     bool writeDxf(const QString &path);
+    // The DXF file's bytes, in its code page.
+    QByteArray dxfDrawing() const;
+    // The entity list handed to the DWG library, as UTF-8 XML.
+    QByteArray entityList() const;
     bool copyToDwg(const QString &path, QString *failure = nullptr);
     int writeDxfGreatCircles(QTextStream &out, int handle, int radius, double textHeight) const;
     int writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const;

@@ -3,6 +3,8 @@
 #include "core/boundedxmlreader.h"
 
 #include <QIODevice>
+#include <QStringList>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <cmath>
@@ -41,9 +43,31 @@ double readNumber(const QStringRef &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+// A record's angles as the file holds them, with 6 significant digits: a
+// record judged out of range on more digits could be in range once saved,
+// and the file would change at the next save.
+double readAngle(const QStringRef &text)
+{
+    return number(readNumber(text)).toDouble();
+}
+
 bool readBoolean(const QStringRef &text)
 {
     return text == QLatin1String("true");
+}
+
+// Element text keeps a carriage return only as a character reference: a raw
+// one reads back as a line feed, and the file would change at every save.
+void writeTextElement(QXmlStreamWriter &xml, const QString &name, const QString &text)
+{
+    xml.writeStartElement(name);
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            xml.writeEntityReference(QStringLiteral("#13"));
+        xml.writeCharacters(lines.at(i));
+    }
+    xml.writeEndElement();
 }
 
 void writePoint(QXmlStreamWriter &xml, const QString &name, const QPointF &point)
@@ -90,8 +114,8 @@ StructuralPlane readRecord(BoundedXmlReader &xml)
     StructuralPlane record;
     const QXmlStreamAttributes attributes = xml.attributes();
     record.id = attributes.value(QLatin1String("id")).toInt();
-    record.direction = readNumber(attributes.value(QLatin1String("direction")));
-    record.angle = readNumber(attributes.value(QLatin1String("angle")));
+    record.direction = readAngle(attributes.value(QLatin1String("direction")));
+    record.angle = readAngle(attributes.value(QLatin1String("angle")));
     record.type = attributes.value(QLatin1String("type")).toInt();
     record.notes = attributes.value(QLatin1String("notes")).toString();
 
@@ -165,7 +189,7 @@ bool DataCenter::writeDocument(QIODevice *device)
     xml.writeAttribute(QStringLiteral("version"), QStringLiteral("2.0"));
 
     xml.writeStartElement(QStringLiteral("BaseInfo"));
-    xml.writeTextElement(QStringLiteral("ProjectName"), baseInfo.ProjectName);
+    writeTextElement(xml, QStringLiteral("ProjectName"), baseInfo.ProjectName);
     xml.writeTextElement(QStringLiteral("UpperMode"), boolean(baseInfo.UpperMode));
     xml.writeTextElement(QStringLiteral("BigCircle"), boolean(baseInfo.BigCircle));
     xml.writeTextElement(QStringLiteral("ShowMark"), QString::number(baseInfo.ShowMark));

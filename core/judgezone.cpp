@@ -30,9 +30,11 @@ double angleSeenFrom(const QPointF &point, double centreV)
     return atanDeg(point.x() / (point.y() - centreV));
 }
 
-// Included angles drive one-degree loops; beyond 90 degrees a window already
-// covers the whole half net, and a document file may carry any number.
-double boundedIncludedAngle(double angle)
+// A document file may carry any number. Included angles drive one-degree
+// loops, and beyond 90 degrees a window already covers the whole half net;
+// friction angles outside 0..90 would give the friction circle a negative
+// radius, which neither the screen nor a CAD program draws.
+double boundedAngle(double angle)
 {
     return qBound(0.0, angle, 90.0);
 }
@@ -51,9 +53,10 @@ void JudgeZone::setModes(bool upper, bool circles, bool judgeTopple)
     topple = judgeTopple;
 }
 
-void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, double frictionAngle)
+void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, double friction)
 {
-    const double beta = boundedIncludedAngle(includedAngle);
+    const double frictionAngle = boundedAngle(friction);
+    const double beta = boundedAngle(includedAngle);
     const double frictionR = tanDeg(45.0 - frictionAngle / 2.0);
     frictionRadius = frictionR;
     windowEnd1 = QPointF(sinDeg(beta), -cosDeg(beta));
@@ -105,9 +108,10 @@ void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, doub
     slideZone.append(QPointF(0.0, frictionR));
 }
 
-void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double frictionAngle)
+void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double friction)
 {
-    const double beta = boundedIncludedAngle(includedAngle);
+    const double frictionAngle = boundedAngle(friction);
+    const double beta = boundedAngle(includedAngle);
     const double frictionR = tanDeg(frictionAngle / 2.0);
     frictionRadius = frictionR;
     windowEnd1 = QPointF(sinDeg(beta), cosDeg(beta));
@@ -164,13 +168,14 @@ void JudgeZone::buildPoleSlideZone(double slopeDip, double includedAngle, double
     slideZone.append(QPointF(0.0, tanDeg(slopeDip / 2.0)));
 }
 
-void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, double frictionAngle)
+void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, double friction)
 {
+    const double frictionAngle = boundedAngle(friction);
     toppleZone.clear();
     if (slopeDip < minToppleSlopeDip || !topple || slopeDip - frictionAngle < angleEpsilon)
         return;
     // Beyond 90 degrees the fan would leave the net.
-    const double beta = boundedIncludedAngle(includedAngle);
+    const double beta = boundedAngle(includedAngle);
     const double minDip = frictionAngle + 90.0 - slopeDip;
     const double tanMinDip = tanDeg(minDip);
     auto dipLinePoint = [tanMinDip](double theta) {
@@ -185,12 +190,13 @@ void JudgeZone::buildCircleToppleZone(double slopeDip, double includedAngle, dou
     toppleZone.append(QPointF(0.0, 0.0));
 }
 
-void JudgeZone::buildPoleToppleZone(double slopeDip, double includedAngle, double frictionAngle)
+void JudgeZone::buildPoleToppleZone(double slopeDip, double includedAngle, double friction)
 {
+    const double frictionAngle = boundedAngle(friction);
     toppleZone.clear();
     if (slopeDip < minToppleSlopeDip || !topple || slopeDip - frictionAngle < angleEpsilon)
         return;
-    const double beta = boundedIncludedAngle(includedAngle);
+    const double beta = boundedAngle(includedAngle);
     const double minDip = frictionAngle + 90.0 - slopeDip;
     const double c = tanDeg(minDip / 2.0);
     toppleZone.append(QPointF(0.0, c));

@@ -7,6 +7,8 @@
 #include <QFont>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 const QString labelFamily = QStringLiteral("SimSun");
 
@@ -16,6 +18,23 @@ constexpr double minimumArcSpan = 6.0;
 QPen highlightPen()
 {
     return QPen(Qt::green, 3);
+}
+
+double bounded(double value)
+{
+    if (std::isnan(value))
+        return 0.0;
+    return qBound(-NetDrawing::coordinateLimit, value, NetDrawing::coordinateLimit);
+}
+
+int boundedInt(double value)
+{
+    return int(bounded(value));
+}
+
+QPointF boundedPoint(double x, double y)
+{
+    return QPointF(bounded(x), bounded(y));
 }
 
 QFont labelFont(int pixelSize)
@@ -34,7 +53,7 @@ NetDrawing::NetDrawing(DataCenter &document, const DrawingStyle &style)
 
 int NetDrawing::labelFontSize(int fontSize, double radius)
 {
-    return int(fontSize * radius / 300.0);
+    return boundedInt(fontSize * radius / 300.0);
 }
 
 void NetDrawing::drawNet(QPainter *painter, double radius)
@@ -65,12 +84,12 @@ void NetDrawing::drawNetFrame(QPainter *painter)
     painter->save();
     painter->setPen(QPen(Qt::black, 1));
     painter->setBrush(Qt::NoBrush);
-    painter->drawEllipse(int(-R), int(-R), int(2 * R), int(2 * R));
-    const int c = int(0.05 * R);
+    painter->drawEllipse(boundedInt(-R), boundedInt(-R), boundedInt(2 * R), boundedInt(2 * R));
+    const int c = boundedInt(0.05 * R);
     painter->drawLine(-c, 0, c, 0);
     painter->drawLine(0, -c, 0, c);
 
-    painter->setFont(labelFont(int(1.25 * fs)));
+    painter->setFont(labelFont(boundedInt(1.25 * fs)));
     const double b = 1.25 * fs;
     const double h = 0.625 * fs;
     // The boxes only anchor the alignment: a substitute font may rise
@@ -89,12 +108,12 @@ void NetDrawing::drawNetFrame(QPainter *painter)
     const QRectF scaleRect(-fs, -R - fs, 2 * fs, fs);
     for (int a = 0; a < 360; a += 10) {
         if (a % 30 == 0) {
-            painter->drawLine(0, int(-R), 0, int(10 - R));
+            painter->drawLine(0, boundedInt(-R), 0, boundedInt(10 - R));
             if (a % 90 != 0)
                 painter->drawText(scaleRect, Qt::AlignHCenter | Qt::TextDontClip,
                                   QString::number(a));
         } else {
-            painter->drawLine(0, int(-R), 0, int(5 - R));
+            painter->drawLine(0, boundedInt(-R), 0, boundedInt(5 - R));
         }
         painter->rotate(10);
     }
@@ -111,18 +130,19 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
         record.highlighted = false;
     }
     if (g.SpanRadius < minimumArcSpan) {
-        const QPointF start(R * g.StartPoint.x(), -R * g.StartPoint.y());
-        const QPointF mid(R * g.MidPoint.x(), -R * g.MidPoint.y());
-        const QPointF end(R * g.EndPoint.x(), -R * g.EndPoint.y());
+        const QPointF start = boundedPoint(R * g.StartPoint.x(), -R * g.StartPoint.y());
+        const QPointF mid = boundedPoint(R * g.MidPoint.x(), -R * g.MidPoint.y());
+        const QPointF end = boundedPoint(R * g.EndPoint.x(), -R * g.EndPoint.y());
         painter->drawLine(start, mid);
         painter->drawLine(mid, end);
     } else {
         const double r = g.CircleRadius;
-        const QRectF box((g.CenterPoint.x() - r) * R, (-g.CenterPoint.y() - r) * R, 2 * r * R,
-                         2 * r * R);
-        painter->drawArc(box, int(g.StartAngle * 16), int(g.SpanRadius * 16));
+        const QRectF box(boundedPoint((g.CenterPoint.x() - r) * R, (-g.CenterPoint.y() - r) * R),
+                         boundedPoint((g.CenterPoint.x() + r) * R, (-g.CenterPoint.y() + r) * R));
+        painter->drawArc(box, boundedInt(g.StartAngle * 16), boundedInt(g.SpanRadius * 16));
     }
-    painter->drawEllipse(int(R * g.MidPoint.x() - 3), int(-R * g.MidPoint.y() - 3), 6, 6);
+    painter->drawEllipse(boundedInt(R * g.MidPoint.x() - 3), boundedInt(-R * g.MidPoint.y() - 3), 6,
+                         6);
     painter->setPen(callerPen);
 
     if (!labelsShown())
@@ -139,7 +159,7 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
     // Strike ends below the horizontal diameter move down, clear of the arc.
     if (y < -1e-5)
         y -= 20;
-    drawLabel(painter, int(x), int(-y),
+    drawLabel(painter, boundedInt(x), boundedInt(-y),
               isSlope ? NetLabels::slopeFull(record) : NetLabels::planeFull(record));
 }
 
@@ -164,7 +184,8 @@ void NetDrawing::drawPoleMark(QPainter *painter, StructuralPlane &record)
         painter->setPen(highlightPen());
         record.highlighted = false;
     }
-    painter->drawEllipse(int(m_radius * pole.x() - 3), int(-m_radius * pole.y() - 3), 6, 6);
+    painter->drawEllipse(boundedInt(m_radius * pole.x() - 3), boundedInt(-m_radius * pole.y() - 3),
+                         6, 6);
     painter->restore();
     if (!labelsShown())
         return;
@@ -205,8 +226,10 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
                                                             : wedge.geometry.PolePoint;
         const double X = R * point.x();
         const double Y = R * point.y();
-        painter->drawLine(int(X - 5), int(-Y - 5), int(X + 5), int(5 - Y));
-        painter->drawLine(int(X - 5), int(5 - Y), int(X + 5), int(-Y - 5));
+        painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
+                          boundedInt(5 - Y));
+        painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
+                          boundedInt(-Y - 5));
         painter->restore();
         if (!labelsShown())
             continue;
@@ -224,7 +247,8 @@ bool NetDrawing::labelsShown() const
 
 void NetDrawing::drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text)
 {
-    drawLabel(painter, int(m_radius * point.x() + 10), int(-m_radius * point.y()), text);
+    drawLabel(painter, boundedInt(m_radius * point.x() + 10), boundedInt(-m_radius * point.y()),
+              text);
 }
 
 void NetDrawing::drawLabel(QPainter *painter, int x, int y, const QString &text)

@@ -19,6 +19,11 @@ public:
 
     static int labelFontSize(int fontSize, double radius);
 
+    // A file may hold any number as stored geometry, which is drawn as read:
+    // every coordinate is pinned to this many pixels from the centre (far
+    // beyond any window) before the painter or an int takes it.
+    static constexpr double coordinateLimit = 1 << 23;
+
 private:
     void drawNetFrame(QPainter *painter);
     void drawPlaneCurve(QPainter *painter, StructuralPlane &record);

@@ -33,6 +33,8 @@ def entity_record(entity):
         record["closed"] = entity.closed
     if kind == "TEXT":
         record["text"] = dxf.text
+        # As a CAD program shows it, with \U+XXXX read as the character.
+        record["shown"] = ezdxf.decode_dxf_unicode(dxf.text)
         record["style"] = dxf.style
         record["height"] = dxf.height
         record["rotation"] = dxf.rotation

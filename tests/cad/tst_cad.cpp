@@ -1,5 +1,6 @@
 #include "cad/makedwg.h"
 #include "cad/makedxf.h"
+#include "common/dxfreadback.h"
 #include "core/datacenter.h"
 
 #include <QClipboard>
@@ -145,12 +146,12 @@ QJsonArray entitiesFrom(const QJsonObject &drawing, int first)
     return rest;
 }
 
-QStringList texts(const QJsonArray &entities)
+QStringList texts(const QJsonArray &entities, const char *field = "text")
 {
     QStringList result;
     for (const QJsonValue &entity : entities)
         if (entity[QLatin1String("type")].toString() == QLatin1String("TEXT"))
-            result.append(entity[QLatin1String("text")].toString());
+            result.append(entity[QLatin1String(field)].toString());
     return result;
 }
 
@@ -239,6 +240,8 @@ private slots:
     void emptyDocumentFramesTheNet();
     void labelsFollowTheLabelMode_data();
     void labelsFollowTheLabelMode();
+    void notesInLabels_data();
+    void notesInLabels();
     void entitiesCarryTheirLineTypesAndColours();
     void sizesFollowRadiusAndTextHeight();
     void zonesAreTurnedAndMirrored();
@@ -283,22 +286,7 @@ QString TestCad::writeDrawing(DataCenter &data, const QString &name)
 
 QJsonObject TestCad::readBack(const QString &path)
 {
-    QProcess reader;
-    reader.start(QStringLiteral(STRELK_PYTHON),
-                 { QStringLiteral(STRELK_TEST_DATA_DIR "/read_dxf.py"), path });
-    if (!reader.waitForFinished(120000) || reader.exitCode() != 0) {
-        qWarning() << reader.readAllStandardError();
-        return {};
-    }
-    const QJsonObject drawing = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
-    // A drawing that the audit finds fault with, or has to repair, counts as unreadable.
-    if (!drawing.value(QLatin1String("errors")).toArray().isEmpty()
-        || !drawing.value(QLatin1String("fixes")).toArray().isEmpty()) {
-        qWarning() << "audit:" << drawing.value(QLatin1String("errors"))
-                   << drawing.value(QLatin1String("fixes"));
-        return {};
-    }
-    return drawing;
+    return readDxfBack(path);
 }
 
 QByteArray TestCad::entityListOf(DataCenter &data)
@@ -419,6 +407,57 @@ void TestCad::labelsFollowTheLabelMode()
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
     QCOMPARE(texts(entitiesFrom(drawing, 52)), labels);
+}
+
+void TestCad::notesInLabels_data()
+{
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QString>("shown");
+
+    // A note read from a document file may hold any character.
+    QTest::newRow("line break") << QStringLiteral("F2\r\n  0\r\nEOF")
+                                << QStringLiteral("F2    0  EOF") << QStringLiteral("F2    0  EOF");
+    QTest::newRow("lone CR and LF")
+        << QStringLiteral("a\rb\nc") << QStringLiteral("a b c") << QStringLiteral("a b c");
+    QTest::newRow("other controls") << QStringLiteral("a\tb") + QChar(1) + QChar(0x1f)
+                                    << QStringLiteral("a b  ") << QStringLiteral("a b  ");
+    QTest::newRow("GBK") << QStringLiteral("断层") << QStringLiteral("断层")
+                         << QStringLiteral("断层");
+    QTest::newRow("beyond GBK") << QStringLiteral("\u9FA6\u9FFF\uAC00\u00A5")
+                                << QStringLiteral("\\U+9FA6\\U+9FFF\\U+AC00\\U+00A5")
+                                << QStringLiteral("\u9FA6\u9FFF\uAC00\u00A5");
+    QTest::newRow("beyond the basic plane")
+        << QStringLiteral("a\U0001F600b") << QStringLiteral("a?b") << QStringLiteral("a?b");
+    QTest::newRow("escape and code typed")
+        << QStringLiteral("\\U+4E2D%%c") << QStringLiteral("\\U+4E2D%%c")
+        << QStringLiteral("中%%c");
+}
+
+// The full label of the fault carries its note; the drawing keeps its
+// entities whatever the note holds.
+void TestCad::notesInLabels()
+{
+    QFETCH(QString, notes);
+    QFETCH(QString, written);
+    QFETCH(QString, shown);
+
+    DataCenter data;
+    fillDocument(data, true, 2);
+    data.planes[1].notes = notes;
+    const QJsonObject drawing = readBack(writeDrawing(data));
+    QVERIFY(!drawing.isEmpty());
+    const QJsonArray entities = entitiesFrom(drawing, 52);
+    const QString label = QStringLiteral("2(%1):200.5°∠30°");
+    QCOMPARE(texts(entities),
+             QStringList({ "边坡:0°∠45°", "1(节理):90°∠45°", label.arg(written), "" }));
+    QCOMPARE(texts(entities, "shown"),
+             QStringList({ "边坡:0°∠45°", "1(节理):90°∠45°", label.arg(shown), "" }));
+
+    DataCenter plain;
+    fillDocument(plain, true, 2);
+    const QJsonObject plainDrawing = readBack(writeDrawing(plain, QStringLiteral("plain.dxf")));
+    QCOMPARE(entitiesFrom(drawing, 0).size(), entitiesFrom(plainDrawing, 0).size());
 }
 
 void TestCad::entitiesCarryTheirLineTypesAndColours()

@@ -325,19 +325,23 @@ void TestDocumentFile::values_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<double>("number");
     QTest::addColumn<int>("integer");
-    QTest::newRow("plain") << QByteArray("27.5") << 27.5 << 0;
-    QTest::newRow("integer") << QByteArray("7") << 7.0 << 7;
-    QTest::newRow("spaces") << QByteArray(" 12 ") << 12.0 << 12;
-    QTest::newRow("exponent") << QByteArray("1e2") << 100.0 << 0;
-    QTest::newRow("negative") << QByteArray("-5") << -5.0 << -5;
-    QTest::newRow("nan") << QByteArray("nan") << 0.0 << 0;
-    QTest::newRow("inf") << QByteArray("inf") << 0.0 << 0;
-    QTest::newRow("-inf") << QByteArray("-inf") << 0.0 << 0;
-    QTest::newRow("overflow") << QByteArray("1e999") << 0.0 << 0;
-    QTest::newRow("huge integer") << QByteArray("99999999999") << 99999999999.0 << 0;
-    QTest::newRow("decimal comma") << QByteArray("1,5") << 0.0 << 0;
-    QTest::newRow("word") << QByteArray("abc") << 0.0 << 0;
-    QTest::newRow("empty") << QByteArray() << 0.0 << 0;
+    QTest::addColumn<double>("angle");
+    QTest::newRow("plain") << QByteArray("27.5") << 27.5 << 0 << 27.5;
+    QTest::newRow("integer") << QByteArray("7") << 7.0 << 7 << 7.0;
+    QTest::newRow("spaces") << QByteArray(" 12 ") << 12.0 << 12 << 12.0;
+    QTest::newRow("exponent") << QByteArray("1e2") << 100.0 << 0 << 100.0;
+    QTest::newRow("negative") << QByteArray("-5") << -5.0 << -5 << -5.0;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0 << 0 << 0.0;
+    QTest::newRow("inf") << QByteArray("inf") << 0.0 << 0 << 0.0;
+    QTest::newRow("-inf") << QByteArray("-inf") << 0.0 << 0 << 0.0;
+    QTest::newRow("overflow") << QByteArray("1e999") << 0.0 << 0 << 0.0;
+    // A record's angles keep the 6 significant digits that the file writes.
+    QTest::newRow("huge integer") << QByteArray("99999999999") << 99999999999.0 << 0 << 1e11;
+    QTest::newRow("more digits than saved")
+        << QByteArray("359.90000001") << 359.90000001 << 0 << 359.9;
+    QTest::newRow("decimal comma") << QByteArray("1,5") << 0.0 << 0 << 0.0;
+    QTest::newRow("word") << QByteArray("abc") << 0.0 << 0 << 0.0;
+    QTest::newRow("empty") << QByteArray() << 0.0 << 0 << 0.0;
 }
 
 // Text that is not a finite number reads as 0, in BaseInfo and in records.
@@ -346,6 +350,7 @@ void TestDocumentFile::values()
     QFETCH(QByteArray, text);
     QFETCH(double, number);
     QFETCH(int, integer);
+    QFETCH(double, angle);
     const QByteArray baseInfo = "<IncludedAnglePlanar>" + text
         + "</IncludedAnglePlanar><IncludedAngleTopple>" + text + "</IncludedAngleTopple><ShowMark>"
         + text + "</ShowMark>";
@@ -360,8 +365,8 @@ void TestDocumentFile::values()
     const StructuralPlane &plane = data.planes.first();
     QCOMPARE(plane.id, integer);
     QCOMPARE(plane.type, integer);
-    QCOMPARE(plane.direction, number);
-    QCOMPARE(plane.angle, number);
+    QCOMPARE(plane.direction, angle);
+    QCOMPARE(plane.angle, angle);
     QCOMPARE(plane.geometry.CircleRadius, number);
     QCOMPARE(plane.geometry.MidPoint, QPointF(number, number));
 

@@ -29,6 +29,20 @@ bool near(const QPointF &a, const QPointF &b)
     return std::fabs(a.x() - b.x()) < 1e-9 && std::fabs(a.y() - b.y()) < 1e-9;
 }
 
+// The zones the builders give for a 60° slope, upper hemisphere, toppling judged.
+void buildZones(JudgeZone &zone, bool bigCircle, double included, double planarFriction,
+                double toppleFriction)
+{
+    zone.setModes(true, bigCircle, true);
+    if (bigCircle) {
+        zone.buildCircleSlideZone(60.0, included, planarFriction);
+        zone.buildCircleToppleZone(60.0, included, toppleFriction);
+    } else {
+        zone.buildPoleSlideZone(60.0, included, planarFriction);
+        zone.buildPoleToppleZone(60.0, included, toppleFriction);
+    }
+}
+
 } // namespace
 
 class TestZones : public QObject
@@ -49,6 +63,8 @@ private slots:
     void noToppleZone();
     void includedAnglesFromFilesAreBounded_data();
     void includedAnglesFromFilesAreBounded();
+    void frictionAnglesFromFilesAreBounded_data();
+    void frictionAnglesFromFilesAreBounded();
     void recalculateBuildsCurrentRepresentation();
     void paint_data();
     void paint();
@@ -271,19 +287,43 @@ void TestZones::includedAnglesFromFilesAreBounded()
         data.baseInfo.BigCircle = bigCircle;
         data.recalculate();
         JudgeZone reference;
-        reference.setModes(true, bigCircle, true);
-        if (bigCircle) {
-            reference.buildCircleSlideZone(60.0, equivalent, 27.0);
-            reference.buildCircleToppleZone(60.0, equivalent, 30.0);
-        } else {
-            reference.buildPoleSlideZone(60.0, equivalent, 27.0);
-            reference.buildPoleToppleZone(60.0, equivalent, 30.0);
-        }
+        buildZones(reference, bigCircle, equivalent, 27.0, 30.0);
         QCOMPARE(data.judgeZone.toppleZone, reference.toppleZone);
         QCOMPARE(data.judgeZone.slideZone, reference.slideZone);
         QCOMPARE(data.judgeZone.slideWings, reference.slideWings);
         QCOMPARE(data.judgeZone.windowEnd1, reference.windowEnd1);
         QVERIFY(data.judgeZone.toppleZone.size() < 200);
+    }
+}
+
+void TestZones::frictionAnglesFromFilesAreBounded_data()
+{
+    QTest::addColumn<double>("friction");
+    QTest::addColumn<double>("equivalent");
+    QTest::newRow("-30") << -30.0 << 0.0;
+    QTest::newRow("0") << 0.0 << 0.0;
+    QTest::newRow("90") << 90.0 << 90.0;
+    QTest::newRow("120") << 120.0 << 90.0;
+    QTest::newRow("227") << 227.0 << 90.0;
+}
+
+// Friction angles outside 0..90 act as the nearest bound, in every builder:
+// the friction circle never gets a negative radius.
+void TestZones::frictionAnglesFromFilesAreBounded()
+{
+    QFETCH(double, friction);
+    QFETCH(double, equivalent);
+
+    for (bool bigCircle : { true, false }) {
+        JudgeZone zone;
+        buildZones(zone, bigCircle, 30.0, friction, friction);
+        JudgeZone reference;
+        buildZones(reference, bigCircle, 30.0, equivalent, equivalent);
+        QVERIFY(zone.frictionRadius >= 0.0);
+        QCOMPARE(zone.frictionRadius, reference.frictionRadius);
+        QCOMPARE(zone.slideZone, reference.slideZone);
+        QCOMPARE(zone.slideWings, reference.slideWings);
+        QCOMPARE(zone.toppleZone, reference.toppleZone);
     }
 }
 

@@ -1,16 +1,20 @@
 #include "app/mainwindow.h"
 #include "app/userprivatefolder.h"
 #include "cad/makedwg.h"
+#include "common/dxfreadback.h"
 #include "common/modalanswer.h"
 #include "core/netlabels.h"
+#include "core/drawingstyle.h"
 #include "documents.h"
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
 #include "dwgrelay/relay/classcad.h"
 #include "dwgwriter/containerprobe.h"
 #include "entitylist.h"
+#include "fuzz/paintprobe.h"
 #include "readback.h"
 #include "view/mdichild.h"
+#include "view/netdrawing.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -18,10 +22,12 @@
 #include <QDialogButtonBox>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
 #include <QLibrary>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -82,6 +88,8 @@ private slots:
     void missingLibraryIsTold();
     void realDocuments_data();
     void realDocuments();
+    void frictionAnglesFromFiles_data();
+    void frictionAnglesFromFiles();
     void conversion_data();
     void conversion();
     void polylineWithoutProperty();
@@ -259,6 +267,56 @@ void TestDwgRelay::realDocuments()
     }
     // The slope arc follows the 52 frame elements and takes the slope line type.
     QCOMPARE(got[52].lineType, QStringLiteral("CPTYBP"));
+}
+
+void TestDwgRelay::frictionAnglesFromFiles_data()
+{
+    QTest::addColumn<double>("friction");
+    for (double friction : { -30.0, 0.0, 90.0, 120.0, 227.0 })
+        QTest::addRow("%g", friction) << friction;
+}
+
+// A document file may carry any friction angle: the screen, the DXF and the
+// DWG copy draw the same friction circle, never one of negative radius.
+void TestDwgRelay::frictionAnglesFromFiles()
+{
+    QFETCH(double, friction);
+    DataCenter data;
+    data.baseInfo.FrictionAnglePlanar = friction;
+    data.baseInfo.FrictionAngleTopple = friction;
+    fillEightPlanes(data, true, 2);
+    QVERIFY(data.judgeZone.frictionRadius >= 0);
+
+    QString failure;
+    QVERIFY2(data.copyToDwg(scratch.filePath(QStringLiteral("friction.dwg")), &failure),
+             qPrintable(failure));
+
+    // The net drawn with a radius of as many pixels as the drawing has units.
+    PaintProbe probe(NetDrawing::coordinateLimit);
+    {
+        QPainter painter(&probe);
+        NetDrawing(data, DrawingStyle()).drawNet(&painter, data.cadRadius);
+    }
+    const QColor zoneColour(36, 161, 254);
+    QList<double> screen;
+    for (const PaintProbe::Ellipse &ellipse : probe.ellipses())
+        if (ellipse.pen == zoneColour)
+            screen.append(ellipse.rect.width() / 2);
+
+    const QString path = scratch.filePath(QStringLiteral("friction.dxf"));
+    QVERIFY(data.writeDxf(path));
+    const QJsonObject drawing = readDxfBack(path);
+    QVERIFY(!drawing.isEmpty());
+    QList<double> dxf;
+    for (const QJsonValue &entity : drawing.value(QLatin1String("entities")).toArray())
+        if (entity[QLatin1String("type")] == QLatin1String("CIRCLE")
+            && entity[QLatin1String("color")] == 150)
+            dxf.append(entity[QLatin1String("radius")].toDouble());
+    QCOMPARE(screen.size(), dxf.size());
+    for (int i = 0; i < screen.size(); ++i)
+        QVERIFY2(
+            std::abs(screen[i] - dxf[i]) < 5e-6 * data.cadRadius,
+            qPrintable(QStringLiteral("%1 on screen, %2 in the DXF").arg(screen[i]).arg(dxf[i])));
 }
 
 void TestDwgRelay::conversion_data()

@@ -1,13 +1,21 @@
 #include "app/fontsubstitutes.h"
 #include "core/datacenter.h"
 #include "core/drawingstyle.h"
+#include "fuzz/paintprobe.h"
 #include "view/mdichild.h"
 #include "view/netdrawing.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QTransform>
+#include <QPainter>
 #include <QtTest>
+
+#include <functional>
+
+// Changes a record's stored geometry as a damaged file could.
+using GeometryDamage = std::function<void(ArcGeometry &)>;
+Q_DECLARE_METATYPE(GeometryDamage)
 
 // Pictures are checked pixel by pixel where the geometry says something
 // must be, never against stored screenshots (fonts differ per machine).
@@ -25,6 +33,8 @@ private slots:
     void labelsFollowModeAndAnalysis_data();
     void labelsFollowModeAndAnalysis();
     void poleRepresentation();
+    void storedGeometryOutOfRange_data();
+    void storedGeometryOutOfRange();
     void fontSizesFollowRadius();
     void frameTextsAreWhole_data();
     void frameTextsAreWhole();
@@ -291,6 +301,56 @@ void TestNetPicture::labelsFollowModeAndAnalysis()
         QVERIFY2((added > 5) == labelled,
                  qPrintable(QStringLiteral("plane %1: %2 text pixels").arg(plane.id).arg(added)));
     }
+}
+
+void TestNetPicture::storedGeometryOutOfRange_data()
+{
+    QTest::addColumn<bool>("bigCircle");
+    QTest::addColumn<GeometryDamage>("damage");
+
+    // A plane marked calculated is drawn with its geometry as the file holds it.
+    using Damage = GeometryDamage;
+    QTest::newRow("EndPoint x 1e100")
+        << true << Damage([](ArcGeometry &g) { g.EndPoint.rx() = 1e100; });
+    QTest::newRow("StartPoint x 1e100")
+        << true << Damage([](ArcGeometry &g) { g.StartPoint.rx() = 1e100; });
+    QTest::newRow("MidPoint x 1e100")
+        << true << Damage([](ArcGeometry &g) { g.MidPoint.rx() = 1e100; });
+    QTest::newRow("short span through 1e100") << true << Damage([](ArcGeometry &g) {
+        g.SpanRadius = 1;
+        g.MidPoint.ry() = 1e100;
+    });
+    QTest::newRow("CircleRadius 1e100")
+        << true << Damage([](ArcGeometry &g) { g.CircleRadius = 1e100; });
+    QTest::newRow("CenterPoint x -1e100")
+        << true << Damage([](ArcGeometry &g) { g.CenterPoint.rx() = -1e100; });
+    QTest::newRow("PolePoint x 1e100")
+        << false << Damage([](ArcGeometry &g) { g.PolePoint.rx() = 1e100; });
+}
+
+// Every coordinate reaches the painter within range, labels included.
+void TestNetPicture::storedGeometryOutOfRange()
+{
+    QFETCH(bool, bigCircle);
+    QFETCH(GeometryDamage, damage);
+
+    DataCenter &data = m_window->document();
+    data.baseInfo.BigCircle = bigCircle;
+    data.baseInfo.ShowMark = bigCircle ? 2 : 3;
+    data.analysisOff = false;
+    data.recalculate();
+    QVERIFY(data.planes[0].calculated);
+    damage(data.planes[0].geometry);
+    damage(data.slope.geometry);
+
+    // A label's later glyph runs start past its anchor; text positions beyond
+    // twice the limit are those the framework itself cuts off.
+    PaintProbe probe(2 * NetDrawing::coordinateLimit, side);
+    QPainter painter(&probe);
+    painter.translate(0.47 * side, 0.5 * side);
+    m_window->drawNet(&painter, radius);
+    painter.end();
+    QVERIFY2(probe.outOfRange().isEmpty(), qPrintable(probe.outOfRange()));
 }
 
 void TestNetPicture::poleRepresentation()
