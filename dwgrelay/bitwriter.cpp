@@ -1,5 +1,6 @@
 #include "bitwriter.h"
 
+#include <QtEndian>
 #include <cstring>
 
 namespace dwg {
@@ -15,16 +16,54 @@ namespace {
 
 } // namespace
 
+uint8_t *BitWriter::room(int bytes)
+{
+    const int at = int(m_bitCount >> 3);
+    if (at + bytes > m_buffer.size()) {
+        // Object records are short: a first block holds most of them.
+        m_buffer.resize(qMax(64, 2 * (at + bytes)));
+    }
+    return reinterpret_cast<uint8_t *>(m_buffer.data()) + at;
+}
+
 void BitWriter::writeBits(uint64_t value, int count)
 {
-    for (int i = count - 1; i >= 0; --i) {
-        const int bitInByte = int(m_bitCount & 7);
-        if (bitInByte == 0)
-            m_bytes.append(char(0));
-        if ((value >> i) & 1u)
-            m_bytes[m_bytes.size() - 1] = char(uint8_t(m_bytes.back()) | (0x80u >> bitInByte));
-        ++m_bitCount;
+    // A partly filled byte and up to 56 new bits fit one word.
+    if (count > 56) {
+        writeBits(value >> 32, count - 32);
+        count = 32;
     }
+    if (count <= 0)
+        return;
+    value &= (uint64_t(1) << count) - 1;
+    const int used = int(m_bitCount & 7);
+    uint8_t *out = room(8);
+    // The bits written so far in this byte stay; the ones after them are zero.
+    quint64 word = value << (64 - used - count);
+    if (used)
+        word |= uint64_t(out[0]) << 56;
+    qToBigEndian(word, out);
+    m_bitCount += count;
+}
+
+void BitWriter::writeBytes(const char *bytes, int count)
+{
+    if (count <= 0)
+        return;
+    const int used = int(m_bitCount & 7);
+    uint8_t *out = room(count + 1);
+    m_bitCount += qint64(count) * 8;
+    if (!used) {
+        std::memcpy(out, bytes, size_t(count));
+        return;
+    }
+    uint8_t carry = out[0];
+    for (int i = 0; i < count; ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        out[i] = uint8_t(carry | (b >> used));
+        carry = uint8_t(b << (8 - used));
+    }
+    out[count] = carry;
 }
 
 void BitWriter::write3B(unsigned value)
@@ -46,22 +85,21 @@ void BitWriter::write3B(unsigned value)
     }
 }
 
+// Raw values: the byte-swapped value, written from its top bit, puts the
+// least significant byte first.
 void BitWriter::writeRS(uint16_t value)
 {
-    writeRC(uint8_t(value));
-    writeRC(uint8_t(value >> 8));
+    writeBits(qbswap(value), 16);
 }
 
 void BitWriter::writeRL(uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        writeRC(uint8_t(value >> (8 * i)));
+    writeBits(qbswap(value), 32);
 }
 
 void BitWriter::writeRLL(uint64_t value)
 {
-    for (int i = 0; i < 8; ++i)
-        writeRC(uint8_t(value >> (8 * i)));
+    writeBits(qbswap(quint64(value)), 64);
 }
 
 void BitWriter::writeRD(double value)
@@ -77,11 +115,9 @@ void BitWriter::writeBS(int value)
     } else if (v == 256) {
         writeBB(3);
     } else if (v < 256) {
-        writeBB(1);
-        writeRC(uint8_t(v));
+        writeBits(0x100u | v, 10); // BB 1, RC
     } else {
-        writeBB(0);
-        writeRS(v);
+        writeBits(qbswap(v), 18); // BB 0, RS
     }
 }
 
@@ -90,11 +126,9 @@ void BitWriter::writeBL(uint32_t value)
     if (value == 0) {
         writeBB(2);
     } else if (value < 256) {
-        writeBB(1);
-        writeRC(uint8_t(value));
+        writeBits(0x100u | value, 10); // BB 1, RC
     } else {
-        writeBB(0);
-        writeRL(value);
+        writeBits(qbswap(value), 34); // BB 0, RL
     }
 }
 
@@ -129,15 +163,10 @@ void BitWriter::writeDD(double value, double defaultValue)
     if (v == d) {
         writeBB(0);
     } else if ((v >> 32) == (d >> 32)) {
-        writeBB(1);
-        for (int i = 0; i < 4; ++i)
-            writeRC(uint8_t(v >> (8 * i)));
+        writeBits(uint64_t(1) << 32 | qbswap(uint32_t(v)), 34); // BB 1, low four bytes
     } else if ((v >> 48) == (d >> 48)) {
-        writeBB(2);
-        writeRC(uint8_t(v >> 32));
-        writeRC(uint8_t(v >> 40));
-        for (int i = 0; i < 4; ++i)
-            writeRC(uint8_t(v >> (8 * i)));
+        writeBits(uint64_t(2) << 16 | qbswap(uint16_t(v >> 32)), 18); // BB 2, bits 32-47
+        writeRL(uint32_t(v));
     } else {
         writeBB(3);
         writeRD(value);
@@ -190,22 +219,18 @@ void BitWriter::writeTV(const QByteArray &text)
         return;
     }
     writeBS(text.size() + 1);
-    for (char c : text)
-        writeRC(uint8_t(c));
-    writeRC(0);
+    // constData() ends with the terminating zero.
+    writeBytes(text.constData(), text.size() + 1);
 }
 
 void BitWriter::writeH(unsigned code, uint32_t handle)
 {
-    uint8_t value[4];
+    // Code and length in one byte, then the handle's bytes most significant first.
     int length = 0;
     for (uint32_t h = handle; h; h >>= 8)
         ++length;
-    for (int i = 0; i < length; ++i)
-        value[i] = uint8_t(handle >> (8 * (length - 1 - i)));
-    writeRC(uint8_t((code << 4) | unsigned(length)));
-    for (int i = 0; i < length; ++i)
-        writeRC(value[i]);
+    const uint64_t codeAndLength = ((code << 4) | unsigned(length)) & 0xFFu;
+    writeBits(codeAndLength << (8 * length) | handle, 8 + 8 * length);
 }
 
 void BitWriter::writeCMC(uint32_t rgbWord)
@@ -228,17 +253,11 @@ void BitWriter::writeTimeBLL(uint32_t day, uint32_t milliseconds)
 
 void BitWriter::append(const BitWriter &other)
 {
-    const qint64 fullBytes = other.m_bitCount / 8;
-    if ((m_bitCount & 7) == 0) {
-        m_bytes.append(other.m_bytes.constData(), int(fullBytes));
-        m_bitCount += fullBytes * 8;
-    } else {
-        for (qint64 i = 0; i < fullBytes; ++i)
-            writeRC(uint8_t(other.m_bytes[int(i)]));
-    }
+    const int fullBytes = int(other.m_bitCount >> 3);
+    writeBytes(other.m_buffer.constData(), fullBytes);
     const int rest = int(other.m_bitCount & 7);
     if (rest)
-        writeBits(uint8_t(other.m_bytes.back()) >> (8 - rest), rest);
+        writeBits(uint8_t(other.m_buffer[fullBytes]) >> (8 - rest), rest);
 }
 
 void BitWriter::padToByte(bool fill)
@@ -248,9 +267,8 @@ void BitWriter::padToByte(bool fill)
         writeBits(fill ? 0xFFu : 0u, 8 - rest);
 }
 
-QByteArray modularChar(qint64 value)
+void appendModularChar(QByteArray &out, qint64 value)
 {
-    QByteArray out;
     const bool negative = value < 0;
     uint64_t magnitude = negative ? uint64_t(-value) : uint64_t(value);
     while (magnitude >= 0x40) {
@@ -258,23 +276,19 @@ QByteArray modularChar(qint64 value)
         magnitude >>= 7;
     }
     out.append(char(magnitude | (negative ? 0x40 : 0)));
-    return out;
 }
 
-QByteArray unsignedModularChar(uint64_t value)
+void appendUnsignedModularChar(QByteArray &out, uint64_t value)
 {
-    QByteArray out;
     while (value >= 0x80) {
         out.append(char(0x80 | (value & 0x7F)));
         value >>= 7;
     }
     out.append(char(value));
-    return out;
 }
 
-QByteArray modularShort(uint32_t value)
+void appendModularShort(QByteArray &out, uint32_t value)
 {
-    QByteArray out;
     while (value >= 0x8000) {
         const uint16_t word = uint16_t(0x8000 | (value & 0x7FFF));
         out.append(char(word & 0xFF));
@@ -283,6 +297,26 @@ QByteArray modularShort(uint32_t value)
     }
     out.append(char(value & 0xFF));
     out.append(char(value >> 8));
+}
+
+QByteArray modularChar(qint64 value)
+{
+    QByteArray out;
+    appendModularChar(out, value);
+    return out;
+}
+
+QByteArray unsignedModularChar(uint64_t value)
+{
+    QByteArray out;
+    appendUnsignedModularChar(out, value);
+    return out;
+}
+
+QByteArray modularShort(uint32_t value)
+{
+    QByteArray out;
+    appendModularShort(out, value);
     return out;
 }
 

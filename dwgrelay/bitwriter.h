@@ -67,17 +67,30 @@ public:
     void padToByte(bool fill = false);
 
     qint64 bitCount() const { return m_bitCount; }
-    const QByteArray &bytes() const { return m_bytes; }
+    // Every byte written to, the last one filled up with zero bits.
+    QByteArray bytes() const { return m_buffer.left(byteCount()); }
+    void appendBytesTo(QByteArray &out) const { out.append(m_buffer.constData(), byteCount()); }
 
 private:
-    QByteArray m_bytes;
+    int byteCount() const { return int((m_bitCount + 7) >> 3); }
+    void writeBytes(const char *bytes, int count);
+    // The byte that holds the next bit, with room for `bytes` bytes from it.
+    uint8_t *room(int bytes);
+
+    // Grows ahead of the bits, in steps, so that most writes are a single
+    // word store; bytes past the last bit are not part of the stream.
+    QByteArray m_buffer;
     qint64 m_bitCount = 0;
 };
 
-// Byte-aligned variable-length codes of the object map and object records.
-QByteArray modularChar(qint64 value); // MC, signed
-QByteArray unsignedModularChar(uint64_t value); // UMC
-QByteArray modularShort(uint32_t value); // MS
+// Byte-aligned variable-length codes of the object map and object records,
+// appended to `out` or returned.
+void appendModularChar(QByteArray &out, qint64 value); // MC, signed
+void appendUnsignedModularChar(QByteArray &out, uint64_t value); // UMC
+void appendModularShort(QByteArray &out, uint32_t value); // MS
+QByteArray modularChar(qint64 value);
+QByteArray unsignedModularChar(uint64_t value);
+QByteArray modularShort(uint32_t value);
 
 } // namespace dwg
 

@@ -4,6 +4,7 @@
 #include "compressor.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dwg {
 
@@ -50,6 +51,35 @@ namespace {
         if (count > 0)
             file += headerStream(0, count);
     }
+
+    // Pages of plaintext, zero-padded, one at a time in a buffer that serves
+    // every page of the file. Only what the previous page took from its
+    // section is cleared again: the padding stays zero.
+    class PageBuffer
+    {
+    public:
+        // Valid until the next call.
+        QByteArray page(const Section &section, int index)
+        {
+            if (m_buffer.size() < section.pageSize) {
+                const int grown = m_buffer.size();
+                m_buffer.resize(section.pageSize);
+                std::memset(m_buffer.data() + grown, 0, size_t(section.pageSize - grown));
+            }
+            const int from = index * section.pageSize;
+            const int count = qBound(0, section.data.size() - from, section.pageSize);
+            char *out = m_buffer.data();
+            std::memcpy(out, section.data.constData() + from, size_t(count));
+            if (m_used > count)
+                std::memset(out + count, 0, size_t(m_used - count));
+            m_used = count;
+            return QByteArray::fromRawData(out, section.pageSize);
+        }
+
+    private:
+        QByteArray m_buffer;
+        int m_used = 0; // bytes from the start that may not be zero
+    };
 
     struct PageRecord
     {
@@ -106,14 +136,13 @@ QByteArray assembleFile(const QVector<Section> &sections, const ContainerOptions
     QVector<QVector<PageRecord>> sectionPages(sections.size());
     uint32_t previewAddress = 0, summaryAddress = 0, appInfoAddress = 0;
     uint32_t pageNumber = 1;
+    PageBuffer pageBuffer;
 
     for (int s = 0; s < sections.size(); ++s) {
         const Section &section = sections[s];
         const int pages = qMax(1, (section.data.size() + section.pageSize - 1) / section.pageSize);
         for (int k = 0; k < pages; ++k) {
-            // Every page holds a whole page of plaintext, zero-padded.
-            QByteArray plain = section.data.mid(k * section.pageSize, section.pageSize);
-            plain.append(QByteArray(section.pageSize - plain.size(), '\0'));
+            const QByteArray plain = pageBuffer.page(section, k);
             const QByteArray stored = section.compressed ? compressPage(plain) : plain;
             const uint32_t offset = uint32_t(file.size());
             const uint64_t start = uint64_t(k) * uint64_t(section.pageSize);

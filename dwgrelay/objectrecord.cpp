@@ -57,8 +57,11 @@ QByteArray ObjectRecord::encode() const
     record.append(data);
     record.append(handles);
     record.padToByte(true);
-    QByteArray out = modularShort(uint32_t(record.bytes().size()));
-    out += record.bytes();
+    const int size = int(record.bitCount() / 8);
+    QByteArray out;
+    out.reserve(4 + size + 2); // MS, record, CRC
+    appendModularShort(out, uint32_t(size));
+    record.appendBytesTo(out);
     const uint16_t crc = crc16(out);
     out.append(char(crc & 0xFF));
     out.append(char(crc >> 8));

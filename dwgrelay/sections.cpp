@@ -61,11 +61,12 @@ namespace {
 
 QByteArray framed(const char *start, const char *end, const BitWriter &data)
 {
+    const QByteArray bytes = data.bytes();
     QByteArray sized;
-    const uint32_t size = uint32_t(data.bytes().size());
+    const uint32_t size = uint32_t(bytes.size());
     for (int i = 0; i < 4; ++i)
         sized.append(char(size >> (8 * i)));
-    sized += data.bytes();
+    sized += bytes;
     const uint16_t crc = crc16(sized);
     QByteArray out(start, 16);
     out += sized;
@@ -149,15 +150,17 @@ QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offset
     uint32_t lastHandle = 0;
     int64_t lastOffset = 0;
     for (const auto &entry : offsets) {
-        QByteArray bytes = unsignedModularChar(entry.first - lastHandle)
-            + modularChar(int64_t(entry.second) - lastOffset);
-        if (entries.size() + 2 + bytes.size() > MapPageLimit) {
+        const int pageEnd = entries.size();
+        appendUnsignedModularChar(entries, entry.first - lastHandle);
+        appendModularChar(entries, int64_t(entry.second) - lastOffset);
+        if (entries.size() + 2 > MapPageLimit) {
+            entries.truncate(pageEnd);
             closePage(entries);
             entries.clear();
             // Every page starts again from handle 0 and offset 0.
-            bytes = unsignedModularChar(entry.first) + modularChar(entry.second);
+            appendUnsignedModularChar(entries, entry.first);
+            appendModularChar(entries, entry.second);
         }
-        entries += bytes;
         lastHandle = entry.first;
         lastOffset = entry.second;
     }

@@ -23,10 +23,29 @@ namespace {
         return "windows-1252";
     }
 
+    // Asking the codec costs far more per character than a copy. Most code
+    // pages keep ASCII as it is, not all (ICU's Shift_JIS moves 0x1A), so
+    // that is checked once per drawing.
+    bool keepsAscii(QTextCodec *codec)
+    {
+        if (!codec)
+            return true;
+        QByteArray ascii(0x80, Qt::Uninitialized);
+        QString text(0x80, Qt::Uninitialized);
+        for (int i = 0; i < ascii.size(); ++i) {
+            ascii[i] = char(i);
+            text[i] = QChar(i);
+        }
+        QTextCodec::ConverterState state;
+        return codec->fromUnicode(text.constData(), text.size(), &state) == ascii
+            && state.invalidChars == 0;
+    }
+
 } // namespace
 
 WriteContext::WriteContext(const Drawing &drawing)
-    : drawing(drawing), m_codec(QTextCodec::codecForName(codecName(drawing.header.codePage)))
+    : drawing(drawing), m_codec(QTextCodec::codecForName(codecName(drawing.header.codePage))),
+      m_asciiAsIs(keepsAscii(m_codec))
 {
     uint32_t next = Handle::FirstFree;
     for (const Layer &layer : drawing.layers) {
@@ -74,16 +93,17 @@ QByteArray WriteContext::encode(const QString &text) const
     // Characters outside the code page travel as \U+XXXX, as CAD programs write them.
     QByteArray out;
     for (QChar c : text) {
-        QByteArray bytes;
-        if (m_codec && m_codec->canEncode(c))
-            bytes = m_codec->fromUnicode(QString(c));
-        else if (!m_codec && c.unicode() < 0x80)
-            bytes = QByteArray(1, char(c.unicode()));
+        const int before = out.size();
+        if (c.unicode() < 0x80 && m_asciiAsIs)
+            out += char(c.unicode());
+        else if (m_codec && m_codec->canEncode(c))
+            out += m_codec->fromUnicode(QString(c));
         else
-            bytes = "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
-        if (out.size() + bytes.size() > MaxTVBytes)
+            out += "\\U+" + QByteArray::number(c.unicode(), 16).toUpper().rightJustified(4, '0');
+        if (out.size() > MaxTVBytes) {
+            out.truncate(before);
             break;
-        out += bytes;
+        }
     }
     return out;
 }

@@ -85,6 +85,8 @@ public:
 private:
     QHash<QString, uint32_t> m_layers, m_textStyles, m_shapeFiles, m_lineTypes;
     QTextCodec *m_codec = nullptr;
+    // ASCII passes through unchanged (no codec, or one that keeps it as it is).
+    bool m_asciiAsIs = true;
 };
 
 } // namespace dwg

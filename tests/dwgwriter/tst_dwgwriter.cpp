@@ -10,13 +10,17 @@
 #include "dwgrelay/sections.h"
 #include "dwgrelay/writecontext.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 
 using BitWriting = std::function<void(dwg::BitWriter &)>;
 Q_DECLARE_METATYPE(BitWriting)
@@ -67,6 +71,66 @@ dwg::Entity circleAt(double x, double y, double radius)
     circle.center = { x, y };
     circle.radius = radius;
     return circle;
+}
+
+// A drawing that takes every writer along: all entity kinds, plain, aligned
+// and rotated texts in GBK with a \U+ escape, line types by handle, and
+// enough objects for two object pages. Its creation time is fixed.
+dwg::Drawing fixedDrawing()
+{
+    dwg::Drawing drawing = netDrawing();
+    drawing.header.created = QDateTime(QDate(2024, 5, 17), QTime(9, 30, 15, 250), Qt::UTC);
+    const QString layer = QLatin1String(dwg::NetLayer);
+    drawing.entities.append(circleAt(0, 0, 50));
+    for (int i = 0; i < 8; ++i) {
+        dwg::Entity arc;
+        arc.kind = dwg::EntityKind::Arc;
+        arc.layer = layer;
+        arc.center = { 10.0 + i, -5.0 - i };
+        arc.radius = 60 + i;
+        arc.startAngle = 0.3 + i * 0.1;
+        arc.endAngle = 2.8 + i * 0.1;
+        arc.color = 9;
+        arc.lineType = i % 2 ? QLatin1String(dwg::SlopeLineType) : QString();
+        drawing.entities.append(arc);
+        dwg::Entity label;
+        label.kind = dwg::EntityKind::Text;
+        label.layer = layer;
+        label.textStyle = QLatin1String(dwg::NetTextStyle);
+        label.insertion = { i * 3.0, i * 2.0 };
+        label.height = 2.5;
+        label.text = QString::fromUtf8("J%1 节理 120°∠45° \u0e01").arg(i + 1);
+        label.horizontalAlignment = i % 3;
+        label.verticalAlignment = i % 4;
+        label.rotation = i * 0.2;
+        drawing.entities.append(label);
+    }
+    dwg::Entity zone;
+    zone.kind = dwg::EntityKind::Polyline2D;
+    zone.layer = layer;
+    zone.lineType = QLatin1String(dwg::ZoneLineType);
+    zone.lineTypeScale = 0.25;
+    zone.color = 150;
+    for (int i = 0; i < 181; ++i)
+        zone.vertices.append({ 30 * std::cos(i * M_PI / 180), 30 * std::sin(i * M_PI / 180) });
+    drawing.entities.append(zone);
+    for (int i = 0; i < 700; ++i)
+        drawing.entities.append(circleAt(i * 0.5, -i * 0.25, 1.0 + i % 7));
+    return drawing;
+}
+
+// Address of the first page of a section in a read container.
+uint32_t firstPageAddress(const probe::Container &container, const char *name)
+{
+    for (const probe::SectionInfo &s : container.sections) {
+        if (s.name == name) {
+            for (const probe::PageInfo &p : container.pages) {
+                if (p.number == s.pages.first())
+                    return p.address;
+            }
+        }
+    }
+    return 0;
 }
 
 // One object record of a decoded objects section, as far as the checks need it.
@@ -170,14 +234,19 @@ private slots:
     void objectRecords();
     void compressionRoundTrip_data();
     void compressionRoundTrip();
+    void compressedBytes_data();
+    void compressedBytes();
     void probeReadsSamples_data();
     void probeReadsSamples();
     void sampleChecksums();
     void containerOfNewDrawing();
     void objectsOfNewDrawing();
     void largeDrawingPages();
+    void fixedDrawingBytes();
     void netTables();
     void cadDrawingContent();
+    void asciiInCodePages_data();
+    void asciiInCodePages();
     void entitiesReadBack();
     void unwritablePath();
 };
@@ -417,6 +486,68 @@ void TestDwgWriter::compressionRoundTrip()
     QVERIFY2(stored.size() <= maxStored, qPrintable(QString::number(stored.size())));
 }
 
+void TestDwgWriter::compressedBytes_data()
+{
+    // Which copy the compressor picks depends on every position it has
+    // hashed; the streams of these inputs are pinned so that a faster search
+    // finds the same copies. Each decompresses (compressionRoundTrip).
+    QTest::addColumn<QByteArray>("plain");
+    QTest::addColumn<QByteArray>("digest");
+
+    // The standard fixes this generator's numbers, so the inputs stay the same everywhere.
+    std::mt19937 generator(15);
+    auto below = [&generator](int bound) { return int(generator() % unsigned(bound)); };
+    QByteArray mixed;
+    while (mixed.size() < 0x7400) {
+        const int length = 1 + below(600);
+        switch (below(3)) {
+        case 0: // a run of one byte
+            mixed += QByteArray(length % 300, char(below(3)));
+            break;
+        case 1: // a copy from anywhere before, near or far
+            mixed += mixed.mid(below(mixed.size() + 1), length);
+            break;
+        default:
+            for (int i = 0; i < length % 40; ++i)
+                mixed += char(below(256));
+        }
+    }
+    QTest::newRow("runs, copies and literals")
+        << mixed.left(0x7400)
+        << QByteArray("2b373aabd1fb63cb3ed07a02462fad7806fa07143ea954c602a3d435376ac189");
+    // The last page of a section: data, then zeros to the page size.
+    const QByteArray padded = mixed.left(0x1800).leftJustified(0x7400, '\0');
+    QTest::newRow("zero padding")
+        << padded << QByteArray("4907c8984707b7856c612ab0b4f724bd5090998b2890e41019f60a932046d3f3");
+
+    // A run's tail met again later: which positions of the run were hashed decides the copy.
+    QByteArray tails("start");
+    for (int n = 1; n < 80; ++n)
+        tails += 'x' + QByteArray(n, char(n % 3)) + 'y' + QByteArray(3, char(n % 3)) + 'y';
+    QTest::newRow("run tails")
+        << tails << QByteArray("c388793937ca29c9725be4a2674d726d2b326d2c6605486efe8303366052215d");
+
+    // Copies ending just before, at and after multiples of 8 and 256 bytes.
+    QByteArray block(300, '\0');
+    for (char &c : block)
+        c = char(below(256));
+    QByteArray ends("abcd");
+    for (int length : { 7, 8, 9, 63, 64, 65, 247, 248, 255, 256, 257, 263, 264, 300 })
+        ends += block.left(length) + char(length) + "---";
+    QTest::newRow("copy ends")
+        << ends << QByteArray("9c8c0b1618506e5bad1d1178c0afc4a4f7705b25a778cb7cda2e9ce36bd153dc");
+}
+
+void TestDwgWriter::compressedBytes()
+{
+    QFETCH(QByteArray, plain);
+    QFETCH(QByteArray, digest);
+    const QByteArray stored = dwg::compressPage(plain);
+    QString error;
+    QCOMPARE(probe::decompress(stored, plain.size(), &error), plain);
+    QCOMPARE(QCryptographicHash::hash(stored, QCryptographicHash::Sha256).toHex(), digest);
+}
+
 void TestDwgWriter::probeReadsSamples_data()
 {
     QTest::addColumn<QString>("name");
@@ -507,20 +638,9 @@ void TestDwgWriter::containerOfNewDrawing()
     QCOMPARE(probe::readRL(container.headerBlock, 0x50), uint32_t(dataPages + 4));
 
     // Preview, summary info and app info addresses point 0x20 into their pages.
-    auto firstPageAddress = [&container](const char *name) {
-        for (const probe::SectionInfo &s : container.sections) {
-            if (s.name == name) {
-                for (const probe::PageInfo &p : container.pages) {
-                    if (p.number == s.pages.first())
-                        return p.address + 0x20;
-                }
-            }
-        }
-        return 0u;
-    };
-    QCOMPARE(probe::readRL(file, 0x0D), firstPageAddress("AcDb:Preview"));
-    QCOMPARE(probe::readRL(file, 0x20), firstPageAddress("AcDb:SummaryInfo"));
-    QCOMPARE(probe::readRL(file, 0x2C), firstPageAddress("AcDb:AppInfo"));
+    QCOMPARE(probe::readRL(file, 0x0D), firstPageAddress(container, "AcDb:Preview") + 0x20);
+    QCOMPARE(probe::readRL(file, 0x20), firstPageAddress(container, "AcDb:SummaryInfo") + 0x20);
+    QCOMPARE(probe::readRL(file, 0x2C), firstPageAddress(container, "AcDb:AppInfo") + 0x20);
 
     // Header and classes: sentinels, size, CRC from the size field.
     for (const char *name : { "AcDb:Header", "AcDb:Classes" }) {
@@ -593,6 +713,30 @@ void TestDwgWriter::largeDrawingPages()
     const RecordView last = recordAt(objects, int(map.last().second));
     QVERIFY(last.crcValid);
     QCOMPARE(last.type, int(dwg::TypeCircle));
+}
+
+void TestDwgWriter::fixedDrawingBytes()
+{
+    // The bytes are a function of the drawing but for the header section,
+    // which carries two new GUIDs. Its page is the last data page; the
+    // encrypted block of the file header, the section info and the page map
+    // record where the pages after it lie. Everything else is pinned: a
+    // change of the writer that is meant to change the output updates the
+    // digest, any other change must leave it.
+    const QByteArray file = dwg::encodeDrawing(fixedDrawing());
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+    const int dataPages = container.pages.size() - 2;
+    const uint32_t headerPage = firstPageAddress(container, "AcDb:Header");
+    QCOMPARE(container.pages[dataPages - 1].address, headerPage);
+    for (const probe::SectionInfo &s : container.sections) {
+        if (s.name == "AcDb:AcDbObjects")
+            QCOMPARE(s.pages.size(), 2);
+    }
+    const QByteArray pinned = file.left(0x80) + file.mid(0x100, int(headerPage) - 0x100);
+    QCOMPARE(QCryptographicHash::hash(pinned, QCryptographicHash::Sha256).toHex(),
+             QByteArray("0946f606ece903f0d0a3b54162f6238bead5c40bd3237643ce4ddb16288c2a04"));
 }
 
 void TestDwgWriter::netTables()
@@ -716,6 +860,33 @@ void TestDwgWriter::cadDrawingContent()
              "x" + QByteArray("\xb1\xb1").repeated(32766));
     QCOMPARE(context.encode(x.repeated(65530) + QString::fromUtf8("\u0e01")),
              QByteArray(65530, 'x'));
+}
+
+void TestDwgWriter::asciiInCodePages_data()
+{
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QByteArray>("codecName");
+    QTest::newRow("GBK") << QStringLiteral("ANSI_936") << QByteArray("GBK");
+    QTest::newRow("Shift_JIS") << QStringLiteral("ANSI_932") << QByteArray("windows-932");
+    QTest::newRow("Cyrillic") << QStringLiteral("ANSI_1251") << QByteArray("windows-1251");
+}
+
+void TestDwgWriter::asciiInCodePages()
+{
+    // ASCII goes out as the code page has it, even where that is not ASCII
+    // (ICU's Shift_JIS moves control characters).
+    QFETCH(QString, codePage);
+    QFETCH(QByteArray, codecName);
+    dwg::Drawing drawing;
+    drawing.header.codePage = codePage;
+    const dwg::WriteContext context(drawing);
+    const QTextCodec *codec = QTextCodec::codecForName(codecName);
+    QVERIFY(codec);
+    for (ushort u = 0; u < 0x80; ++u) {
+        const QString c(QChar { u });
+        if (codec->canEncode(c))
+            QCOMPARE(context.encode(c).toHex(), codec->fromUnicode(c).toHex());
+    }
 }
 
 // Reads the common entity data of a record; the reader stops at the entity's own fields.
