@@ -1,6 +1,6 @@
 #include "app/fileassociation.h"
 
-#include "cad/cadoutput.h"
+#include "fileio/cadoutput.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "core/datacenter.h"
 
-#include "cad/cadoutput.h"
 #include "cad/makedwg.h"
 #include "cad/makedxf.h"
 #include "core/netlabels.h"
+#include "fileio/cadoutput.h"
 
 #include <QBuffer>
 #include <QClipboard>

@@ -22,9 +22,13 @@ void initCadDrawing(Drawing &drawing)
     header.ucsYAxis = { 0, 1, 0 };
     header.codePage = QStringLiteral("ANSI_936");
 
+    // Typeface flags as AutoCAD stores them: Arial variable pitch, Swiss family,
+    // Western character set; SimSun variable pitch, GB2312 character set (134).
     if (TextStyle *standard = drawing.textStyle(QStringLiteral("Standard"))) {
         standard->fontFile = QStringLiteral("Arial.ttf");
         standard->bigFontFile.clear();
+        standard->typeface = QStringLiteral("Arial");
+        standard->typefaceFlags = 34;
     }
     TextStyle text;
     text.name = QLatin1String(NetTextStyle);
@@ -32,6 +36,8 @@ void initCadDrawing(Drawing &drawing)
     text.lastHeight = 0.0;
     text.widthFactor = 1.0;
     text.fontFile = QStringLiteral("SimSun.ttf");
+    text.typeface = QStringLiteral("SimSun");
+    text.typefaceFlags = 34306;
     drawing.textStyles.append(text);
 
     TextStyle shapes;

@@ -129,7 +129,8 @@ namespace {
 void writeDictionaryObjects(const WriteContext &context, QVector<ObjectRecord> &out)
 {
     out.append(dictionaryRecord(TypeDictionary, Handle::NamedObjects, 0,
-                                { { "ACAD_GROUP", Handle::GroupDictionary },
+                                { { "ACAD_COLOR", Handle::ColorDictionary },
+                                  { "ACAD_GROUP", Handle::GroupDictionary },
                                   { "ACAD_LAYOUT", Handle::LayoutDictionary },
                                   { "ACAD_MLINESTYLE", Handle::MlineStyleDictionary },
                                   { "ACAD_PLOTSETTINGS", Handle::PlotSettingsDictionary },
@@ -160,6 +161,8 @@ void writeDictionaryObjects(const WriteContext &context, QVector<ObjectRecord> &
         { { "DIMASSOC", Handle::DimAssocVariable }, { "HIDETEXT", Handle::HideTextVariable } }));
     out.append(variableRecord(Handle::DimAssocVariable, "2"));
     out.append(variableRecord(Handle::HideTextVariable, "1"));
+    // Empty, as in every drawing AutoCAD writes; the header points to it.
+    out.append(dictionaryRecord(TypeDictionary, Handle::ColorDictionary, Handle::NamedObjects, {}));
 
     out.append(layoutRecord(context,
                             { Handle::ModelLayout,

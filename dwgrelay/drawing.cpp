@@ -59,4 +59,10 @@ int codePageIndex(const QString &codePage)
     return -1;
 }
 
+int storedCodePageIndex(const QString &codePage)
+{
+    const int index = codePageIndex(codePage);
+    return index >= 0 ? index : 30;
+}
+
 } // namespace dwg

@@ -23,6 +23,10 @@ struct TextStyle
     double obliqueAngle = 0.0;
     double lastHeight = 2.5;
     bool shapeFile = false;
+    // A TrueType font by typeface, as CAD programs look it up: the name and
+    // its flags (pitch and family, character set << 8); empty for none.
+    QString typeface;
+    int typefaceFlags = 0;
 };
 
 struct LineTypeElement
@@ -118,6 +122,8 @@ public:
 // Windows code-page name of the drawing -> the index stored in the file
 // header, -1 when unknown.
 int codePageIndex(const QString &codePage);
+// The index a file stores for the drawing's code page: ANSI_1252 when unknown.
+int storedCodePageIndex(const QString &codePage);
 
 } // namespace dwg
 

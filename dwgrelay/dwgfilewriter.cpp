@@ -53,8 +53,7 @@ QByteArray encodeDrawing(const Drawing &drawing)
         compressedSection("AcDb:Header", 1, headerSection(context)),
     };
     ContainerOptions options;
-    const int codePage = codePageIndex(drawing.header.codePage);
-    options.codePageIndex = codePage >= 0 ? codePage : 30;
+    options.codePageIndex = storedCodePageIndex(drawing.header.codePage);
     return assembleFile(sections, options);
 }
 

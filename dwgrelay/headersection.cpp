@@ -176,8 +176,8 @@ QByteArray headerSection(const WriteContext &context)
     d.writeH(HardPointer, Handle::LayoutDictionary);
     d.writeH(HardPointer, Handle::PlotSettingsDictionary);
     d.writeH(HardPointer, Handle::PlotStyleDictionary);
-    d.writeH(HardPointer, 0); // ACAD_MATERIAL
-    d.writeH(HardPointer, 0); // ACAD_COLOR
+    d.writeH(HardPointer, 0); // ACAD_MATERIAL: it would need MATERIAL objects and their class
+    d.writeH(HardPointer, Handle::ColorDictionary);
     // Lineweight by layer, round caps and joints, EXTNAMES, colour-dependent plot styles.
     d.writeBL(0x2A1D);
     d.writeBS(h.insertionUnits);

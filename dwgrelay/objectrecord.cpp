@@ -4,10 +4,35 @@
 
 namespace dwg {
 
-ObjectRecord::ObjectRecord(int type, uint32_t handle) : m_type(type), m_handle(handle)
+void ExtendedData::addString(const QByteArray &text, int codePage)
+{
+    const QByteArray bytes = text.left(255);
+    items.append(char(0));
+    items.append(char(bytes.size()));
+    // The code page goes high byte first, unlike every other value here.
+    items.append(char((codePage >> 8) & 0xFF));
+    items.append(char(codePage & 0xFF));
+    items.append(bytes);
+}
+
+void ExtendedData::addLong(int32_t value)
+{
+    items.append(char(71));
+    for (int shift = 0; shift < 32; shift += 8)
+        items.append(char((uint32_t(value) >> shift) & 0xFF));
+}
+
+ObjectRecord::ObjectRecord(int type, uint32_t handle, const QVector<ExtendedData> &extendedData)
+    : m_type(type), m_handle(handle)
 {
     data.writeH(OwnHandle, handle);
-    data.writeBS(0); // no extended entity data
+    for (const ExtendedData &block : extendedData) {
+        data.writeBS(block.items.size());
+        data.writeH(HardPointer, block.application);
+        for (char byte : block.items)
+            data.writeRC(uint8_t(byte));
+    }
+    data.writeBS(0); // end of the extended data
 }
 
 void ObjectRecord::writeCommonObject(uint32_t owner, const QVector<uint32_t> &reactors)

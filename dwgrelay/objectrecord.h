@@ -59,12 +59,25 @@ enum LineTypeFlag : unsigned {
 
 constexpr uint8_t LineWeightByLayer = 0x1D;
 
+// Extended data one application attaches to an object, its items encoded as
+// the record stores them: a code byte (DXF group code - 1000), then the value.
+struct ExtendedData
+{
+    uint32_t application = 0; // APPID record
+    QByteArray items;
+
+    // 1000: at most 255 bytes in the drawing's code page (its file-header index).
+    void addString(const QByteArray &text, int codePage);
+    // 1071
+    void addLong(int32_t value);
+};
+
 // One object record under construction: the data stream (starting with the
-// own handle and empty EED) and the handle stream, encoded together.
+// own handle and the extended data) and the handle stream, encoded together.
 class ObjectRecord
 {
 public:
-    ObjectRecord(int type, uint32_t handle);
+    ObjectRecord(int type, uint32_t handle, const QVector<ExtendedData> &extendedData = {});
 
     // reactors are soft pointers; no extension dictionary is written.
     void writeCommonObject(uint32_t owner, const QVector<uint32_t> &reactors);

@@ -23,9 +23,22 @@ namespace {
         return record;
     }
 
+    // CAD programs find a TrueType font by the typeface in the style's ACAD data.
+    QVector<ExtendedData> typefaceData(const WriteContext &context, const TextStyle &style)
+    {
+        if (style.typeface.isEmpty())
+            return {};
+        ExtendedData acad;
+        acad.application = Handle::AcadAppId;
+        acad.addString(context.encode(style.typeface),
+                       storedCodePageIndex(context.drawing.header.codePage));
+        acad.addLong(style.typefaceFlags);
+        return { acad };
+    }
+
     ObjectRecord styleRecord(const WriteContext &context, const TextStyle &style, uint32_t handle)
     {
-        ObjectRecord record(TypeStyle, handle);
+        ObjectRecord record(TypeStyle, handle, typefaceData(context, style));
         record.writeCommonObject(Handle::StyleControl, {});
         // Shape files are unnamed entries of the style table, as AutoCAD writes them.
         record.writeTableRecordStart(style.shapeFile ? QByteArray() : context.encode(style.name));

@@ -38,6 +38,7 @@ namespace Handle {
     constexpr uint32_t VariableDictionary = 0x1B;
     constexpr uint32_t DimAssocVariable = 0x1C;
     constexpr uint32_t HideTextVariable = 0x1D;
+    constexpr uint32_t ColorDictionary = 0x1E;
     constexpr uint32_t ModelSpace = 0x1F;
     constexpr uint32_t ModelSpaceBlock = 0x20;
     constexpr uint32_t ModelSpaceEndBlock = 0x21;

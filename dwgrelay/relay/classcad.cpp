@@ -1,8 +1,8 @@
 #include "classcad.h"
 
-#include "cad/cadoutput.h"
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
+#include "fileio/cadoutput.h"
 
 #include <QClipboard>
 #include <QFile>

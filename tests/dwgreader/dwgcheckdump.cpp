@@ -96,6 +96,17 @@ int main(int argc, char **argv)
             for (const Point &p : o.vertices)
                 out << "  vertex " << QString::number(p.x, 'g', 17) << " "
                     << QString::number(p.y, 'g', 17) << "\n";
+            for (const Eed &eed : o.eed) {
+                out << "  eed " << eed.applicationCode << ":#"
+                    << QString::number(eed.application, 16) << " size " << eed.size << " complete "
+                    << eed.complete << "\n";
+                for (const EedItem &item : eed.items) {
+                    out << "    " << item.code << " = " << show(item.value);
+                    if (item.codePage >= 0)
+                        out << " (code page " << item.codePage << ")";
+                    out << "\n";
+                }
+            }
             for (int k = 0; k < o.itemNames.size(); ++k)
                 out << "  item " << o.itemNames[k] << " -> #"
                     << QString::number(o.itemHandles.value(k), 16) << "\n";

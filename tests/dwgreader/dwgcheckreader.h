@@ -105,6 +105,27 @@ struct LtypeElement
     int flags = 0; // 1 absolute rotation, 2 text, 4 shape
 };
 
+// One item of extended entity data under its DXF group code (1000 + the stored code).
+//   1000 QString (codePage: the code-page index stored with it), 1002 "{" or "}",
+//   1003 layer and 1005 entity handle as qulonglong, 1004 QByteArray, 1010-1013 Point,
+//   1040-1042 double, 1070 int (signed 16 bits), 1071 int (signed 32 bits)
+struct EedItem
+{
+    int code = 0;
+    QVariant value;
+    int codePage = -1;
+};
+
+// The extended data one application attached to an object.
+struct Eed
+{
+    quint64 application = 0; // APPID record
+    int applicationCode = 0; // reference code of that handle
+    int size = 0; // bytes announced for the items
+    QVector<EedItem> items;
+    bool complete = false; // the items filled exactly `size` bytes
+};
+
 struct FileHeader
 {
     QByteArray version; // "AC1018"
@@ -195,6 +216,7 @@ struct DwgObject
     bool decoded = false; // known, data ended exactly at bitSize, handles inside the record
     QString problem; // why it was not decoded, empty when it was
     int eedCount = 0;
+    QVector<Eed> eed;
     int unterminatedStrings = 0; // non-empty TV strings without their terminating zero
 
     bool entity = false;
@@ -301,7 +323,8 @@ Document readDocumentFile(const QString &path);
 
 // Cross references a reader relies on: every handle points to an object of the right type,
 // owners and owned lists agree both ways, header handles hit their tables, HANDSEED lies above
-// every handle. Returns one line per violation; empty when the drawing is consistent.
+// every handle, extended data belongs to APPID records. Returns one line per violation; empty
+// when the drawing is consistent.
 QStringList checkReferences(const Document &doc);
 
 // Building blocks, exposed for their own tests.

@@ -3,6 +3,7 @@
 #include "bitreader.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace dwgcheck {
 
@@ -723,6 +724,80 @@ namespace {
             || type == 78;
     }
 
+    double rawDouble(ByteReader &b)
+    {
+        const quint64 bits = b.u64();
+        double value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // The items of one application's extended data: each a code byte (DXF group code - 1000)
+    // and a raw value, little-endian except the code page of a string.
+    Eed decodeEed(const QByteArray &bytes, QTextCodec *codec)
+    {
+        Eed eed;
+        eed.size = bytes.size();
+        ByteReader b(bytes);
+        while (b.pos < bytes.size()) {
+            EedItem item;
+            const int code = b.u8();
+            item.code = 1000 + code;
+            switch (code) {
+            case 0: {
+                const int length = b.u8();
+                item.codePage = b.u16be();
+                const QByteArray text = b.bytes(length);
+                item.value = codec ? codec->toUnicode(text) : QString::fromLatin1(text);
+                break;
+            }
+            case 2: {
+                const int brace = b.u8();
+                if (brace > 1)
+                    return eed;
+                item.value = brace ? QStringLiteral("}") : QStringLiteral("{");
+                break;
+            }
+            case 3:
+            case 5:
+                item.value = qulonglong(b.u64());
+                break;
+            case 4:
+                item.value = b.bytes(b.u8());
+                break;
+            case 10:
+            case 11:
+            case 12:
+            case 13: {
+                Point p;
+                p.x = rawDouble(b);
+                p.y = rawDouble(b);
+                p.z = rawDouble(b);
+                item.value = QVariant::fromValue(p);
+                break;
+            }
+            case 40:
+            case 41:
+            case 42:
+                item.value = rawDouble(b);
+                break;
+            case 70:
+                item.value = int(qint16(b.u16()));
+                break;
+            case 71:
+                item.value = int(qint32(b.u32()));
+                break;
+            default:
+                return eed;
+            }
+            if (b.overrun)
+                return eed;
+            eed.items << item;
+        }
+        eed.complete = true;
+        return eed;
+    }
+
 } // namespace
 
 QString fixedTypeName(int type)
@@ -856,8 +931,21 @@ DwgObject decodeObject(const QByteArray &objects, quint32 offset, quint64 handle
         const int length = r.bs();
         if (length == 0 || r.overrun)
             break;
-        r.h(handle);
-        r.skipBytes(length);
+        const HandleRef application = r.h(handle);
+        if (qint64(length) * 8 > r.remaining()) {
+            r.overrun = true;
+            break;
+        }
+        QByteArray bytes(length, Qt::Uninitialized);
+        for (int i = 0; i < length; ++i)
+            bytes[i] = char(r.rc());
+        Eed eed = decodeEed(bytes, codec);
+        eed.application = application.absolute;
+        eed.applicationCode = application.code;
+        if (!eed.complete && o.problem.isEmpty())
+            o.problem = QStringLiteral("extended data of #%1 does not decode")
+                            .arg(eed.application, 0, 16);
+        o.eed << eed;
         ++o.eedCount;
     }
 

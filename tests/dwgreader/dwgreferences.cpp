@@ -253,6 +253,9 @@ namespace {
                 expect(label(o) + QStringLiteral(" owner"), o.owner, {});
             for (quint64 reactor : o.reactors)
                 expect(label(o) + QStringLiteral(" reactor"), reactor, {});
+            for (const Eed &eed : o.eed)
+                expect(label(o) + QStringLiteral(" extended data"), eed.application,
+                       { QStringLiteral("APPID") });
             if (o.xdictionary)
                 expect(label(o) + QStringLiteral(" xdictionary"), o.xdictionary, kDictionaries);
             if (recordOfControl().contains(o.typeName))

@@ -1272,6 +1272,44 @@ void TestDwgReader::standardContent()
     QCOMPARE(standard->integer(QStringLiteral("shapeFile")), 0);
     QCOMPARE(standard->real(QStringLiteral("widthFactor")), 1.0);
     QCOMPARE(standard->eedCount, 1); // typeface name for the TrueType font
+    QCOMPARE(standard->eed.size(), 1);
+    const Eed &typeface = standard->eed.first();
+    QCOMPARE(typeface.application, quint64(0x12)); // APPID ACAD
+    QCOMPARE(typeface.applicationCode, 5);
+    QCOMPARE(typeface.size, 14);
+    QVERIFY(typeface.complete);
+    QCOMPARE(typeface.items.size(), 2);
+    QCOMPARE(typeface.items[0].code, 1000);
+    QCOMPARE(typeface.items[0].value.toString(), QStringLiteral("Arial"));
+    QCOMPARE(typeface.items[0].codePage, doc.fileHeader.codePage);
+    QCOMPARE(typeface.items[1].code, 1071);
+    QCOMPARE(typeface.items[1].value.toInt(), 34);
+    // Two applications on one style, one of them with a group in braces.
+    const DwgObject *annotative
+        = doc.tableRecord(QStringLiteral("STYLE"), QStringLiteral("Annotative"));
+    QVERIFY(annotative);
+    QCOMPARE(annotative->eed.size(), 2);
+    QVector<int> codes;
+    for (const EedItem &item : annotative->eed.first().items)
+        codes << item.code;
+    QCOMPARE(codes, (QVector<int> { 1000, 1002, 1070, 1070, 1002 }));
+    QCOMPARE(annotative->eed.first().items[1].value.toString(), QStringLiteral("{"));
+    QCOMPARE(annotative->eed.first().items[4].value.toString(), QStringLiteral("}"));
+    QCOMPARE(annotative->eed.last().items[0].value.toString(), QStringLiteral("Arial"));
+
+    // The named-object dictionary, keys in plain byte order, lists an empty ACAD_COLOR; the
+    // header points to it.
+    const DwgObject *named
+        = doc.object(doc.header.value(QStringLiteral("DICTIONARY_NAMED_OBJECTS")).toULongLong());
+    QVERIFY(named);
+    for (int i = 1; i < named->itemNames.size(); ++i)
+        QVERIFY(named->itemNames[i - 1].toLatin1() < named->itemNames[i].toLatin1());
+    const int colorKey = named->itemNames.indexOf(QStringLiteral("ACAD_COLOR"));
+    QCOMPARE(colorKey, 1); // after ACAD_CIP_PREVIOUS_PRODUCT_INFO
+    const quint64 colors = doc.header.value(QStringLiteral("DICTIONARY_COLORS")).toULongLong();
+    QCOMPARE(colors, named->itemHandles.at(colorKey));
+    QCOMPARE(doc.object(colors)->integer(QStringLiteral("count")), 0);
+    QCOMPARE(doc.object(colors)->reactors, QVector<quint64> { named->handle });
 
     const DwgObject *ltypes = doc.object(5);
     QCOMPARE(ltypes->typeName, QStringLiteral("LTYPE_CONTROL"));

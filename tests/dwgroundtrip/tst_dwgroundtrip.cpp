@@ -18,6 +18,9 @@ class TestDwgRoundTrip : public QObject
 private slots:
     void emptyNetDrawingIsClean();
     void netTablesComeBack();
+    void stylesNameTheirTypeface_data();
+    void stylesNameTheirTypeface();
+    void namedObjectsHoldColorDictionary();
     void entitiesComeBack_data();
     void entitiesComeBack();
     void manyEntitiesSpanPages();
@@ -98,6 +101,7 @@ void TestDwgRoundTrip::netTablesComeBack()
     QCOMPARE(shapeFile->typeName, QStringLiteral("STYLE"));
     QCOMPARE(shapeFile->text(QStringLiteral("fontFile")), QStringLiteral("ltypeshp.shx"));
     QVERIFY(shapeFile->integer(QStringLiteral("shapeFile")) != 0);
+    QVERIFY(shapeFile->eed.isEmpty()); // a shape file has no typeface
 
     const DwgObject *zoneType =
         document.tableRecord(QStringLiteral("LTYPE"), QStringLiteral("ACAD_ISO02W100"));
@@ -105,6 +109,90 @@ void TestDwgRoundTrip::netTablesComeBack()
     QCOMPARE(zoneType->ltypeElements.size(), 2);
     QCOMPARE(zoneType->ltypeElements[0].length, 12.0);
     QCOMPARE(zoneType->ltypeElements[1].length, -3.0);
+}
+
+void TestDwgRoundTrip::stylesNameTheirTypeface_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<QString>("fontFile");
+    QTest::addColumn<QString>("typeface");
+    QTest::addColumn<int>("flags");
+    // As AutoCAD stores them: Arial of Western text, SimSun of the GB2312 character set.
+    QTest::newRow("Standard") << "Standard"
+                              << "Arial.ttf"
+                              << "Arial" << 34;
+    QTest::newRow("CPTYZT") << "CPTYZT"
+                            << "SimSun.ttf"
+                            << "SimSun" << 34306;
+}
+
+// CAD programs look a TrueType font up by the typeface in the style's ACAD
+// extended data; the file name stays for those that go by the file.
+void TestDwgRoundTrip::stylesNameTheirTypeface()
+{
+    QFETCH(QString, style);
+    QFETCH(QString, fontFile);
+    QFETCH(QString, typeface);
+    QFETCH(int, flags);
+    const Document document = roundTrip(netDrawing());
+    verifyClean(document);
+
+    const DwgObject *record = document.tableRecord(QStringLiteral("STYLE"), style);
+    QVERIFY(record);
+    QCOMPARE(record->text(QStringLiteral("fontFile")), fontFile);
+    QCOMPARE(record->eed.size(), 1);
+    const dwgcheck::Eed &eed = record->eed.first();
+    QVERIFY(eed.complete);
+    QCOMPARE(eed.applicationCode, 5);
+    const DwgObject *application = document.object(eed.application);
+    QVERIFY(application);
+    QCOMPARE(application->typeName, QStringLiteral("APPID"));
+    QCOMPARE(application->name, QStringLiteral("ACAD"));
+    QCOMPARE(document.tableRecord(QStringLiteral("APPID"), QStringLiteral("ACAD")), application);
+
+    QCOMPARE(eed.items.size(), 2);
+    QCOMPARE(eed.items[0].code, 1000);
+    QCOMPARE(eed.items[0].value.toString(), typeface);
+    QCOMPARE(eed.items[0].codePage, document.fileHeader.codePage);
+    QCOMPARE(eed.items[1].code, 1071);
+    QCOMPARE(eed.items[1].value.toInt(), flags);
+}
+
+// AutoCAD's named-object dictionary holds an empty ACAD_COLOR, keys in
+// plain byte order, and the header points to it; ACAD_MATERIAL stays out.
+void TestDwgRoundTrip::namedObjectsHoldColorDictionary()
+{
+    const Document document = roundTrip(netDrawing());
+    verifyClean(document);
+
+    const quint64 namedHandle
+        = document.header.value(QStringLiteral("DICTIONARY_NAMED_OBJECTS")).toULongLong();
+    const DwgObject *named = document.object(namedHandle);
+    QVERIFY(named);
+    const QStringList keys = { QStringLiteral("ACAD_COLOR"),
+                               QStringLiteral("ACAD_GROUP"),
+                               QStringLiteral("ACAD_LAYOUT"),
+                               QStringLiteral("ACAD_MLINESTYLE"),
+                               QStringLiteral("ACAD_PLOTSETTINGS"),
+                               QStringLiteral("ACAD_PLOTSTYLENAME"),
+                               QStringLiteral("AcDbVariableDictionary") };
+    QCOMPARE(named->itemNames, keys);
+
+    const quint64 colors = document.header.value(QStringLiteral("DICTIONARY_COLORS")).toULongLong();
+    QCOMPARE(document.headerHandleCodes.value(QStringLiteral("DICTIONARY_COLORS")), 5);
+    QCOMPARE(colors, named->itemHandles.at(0));
+    const DwgObject *colorDictionary = document.object(colors);
+    QVERIFY(colorDictionary);
+    QCOMPARE(colorDictionary->typeName, QStringLiteral("DICTIONARY"));
+    QCOMPARE(colorDictionary->integer(QStringLiteral("count")), 0);
+    QVERIFY(colorDictionary->itemNames.isEmpty());
+    QCOMPARE(colorDictionary->integer(QStringLiteral("cloning")), 1);
+    QCOMPARE(colorDictionary->integer(QStringLiteral("hardOwner")), 0);
+    QCOMPARE(colorDictionary->owner, namedHandle);
+    QCOMPARE(colorDictionary->reactors, QVector<quint64> { namedHandle });
+
+    QCOMPARE(document.header.value(QStringLiteral("DICTIONARY_MATERIALS")).toULongLong(),
+             quint64(0));
 }
 
 void TestDwgRoundTrip::entitiesComeBack_data()

@@ -232,6 +232,7 @@ private slots:
     void headerStreamBytes();
     void objectRecords_data();
     void objectRecords();
+    void extendedDataItems();
     void compressionRoundTrip_data();
     void compressionRoundTrip();
     void compressedBytes_data();
@@ -438,6 +439,28 @@ void TestDwgWriter::objectRecords()
     QFETCH(QByteArray, encoded);
     QFETCH(QByteArray, expected);
     QCOMPARE(encoded.toHex(' '), expected.toHex(' '));
+}
+
+// The typeface data of the Standard style in AutoCAD's Arc.dwg, byte for byte:
+// 1000 "Arial" in code page 30 (high byte first), then 1071 34.
+void TestDwgWriter::extendedDataItems()
+{
+    dwg::ExtendedData acad;
+    acad.addString("Arial", 30);
+    acad.addLong(34);
+    QCOMPARE(acad.items.toHex(), QByteArray("0005001e417269616c4722000000"));
+
+    dwg::ExtendedData chinese;
+    chinese.addString("SimSun", 39);
+    chinese.addLong(34306);
+    chinese.addLong(-2);
+    QCOMPARE(chinese.items.toHex(), QByteArray("0006002753696d53756e470286000047feffffff"));
+
+    // The length is one byte: longer text keeps its first 255 bytes.
+    dwg::ExtendedData longText;
+    longText.addString(QByteArray(300, 'x'), 30);
+    QCOMPARE(longText.items.size(), 4 + 255);
+    QCOMPARE(quint8(longText.items.at(1)), quint8(255));
 }
 
 void TestDwgWriter::compressionRoundTrip_data()
@@ -684,8 +707,8 @@ void TestDwgWriter::objectsOfNewDrawing()
         QVERIFY(record.bitSize <= uint32_t(record.data.size()) * 8);
         handles.insert(entry.first);
     }
-    // 36 standard objects, 5 table entries of the net, circle, polyline + 3 vertices + SEQEND.
-    QCOMPARE(map.size(), 47);
+    // 37 standard objects, 5 table entries of the net, circle, polyline + 3 vertices + SEQEND.
+    QCOMPARE(map.size(), 48);
     // HANDSEED lies above every handle.
     const QByteArray aux = container.data.value("AcDb:AuxHeader");
     QCOMPARE(probe::readRL(aux, 0x4F), previous + 1);
@@ -707,7 +730,7 @@ void TestDwgWriter::largeDrawingPages()
     }
     QVector<std::pair<uint32_t, uint32_t>> map;
     QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
-    QCOMPARE(map.size(), 41 + 4000);
+    QCOMPARE(map.size(), 42 + 4000);
     QVERIFY(container.data.value("AcDb:Handles").size() > 2 * 2032);
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
     const RecordView last = recordAt(objects, int(map.last().second));
@@ -760,7 +783,12 @@ void TestDwgWriter::netTables()
         reader.bs();
         reader.rl();
         reader.h();
-        reader.bs(); // EED
+        // Extended data: size, application, that many bytes; a zero size ends it.
+        for (int size = reader.bs(); size != 0; size = reader.bs()) {
+            reader.h();
+            for (int i = 0; i < size; ++i)
+                reader.bits(8);
+        }
         reader.bl(); // reactors
         reader.bits(1);
         const QByteArray name = reader.tv();

@@ -1,4 +1,4 @@
-#include "cad/cadoutput.h"
+#include "fileio/cadoutput.h"
 
 #include <QFile>
 #include <QString>
