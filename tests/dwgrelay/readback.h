@@ -9,7 +9,9 @@
 #include <cmath>
 
 // A text's stored insertion point is the left end of its baseline: the list's
-// point for a left, baseline text, else within the text's reach of it.
+// point for a left, baseline text, else within the text's reach of it, back
+// along the text when centred or right-aligned, below a middle or top
+// anchor, above a bottom one.
 inline bool insertionNearAnchor(const dwgcheck::DwgObject &text, const ListEntity &e)
 {
     const dwgcheck::Point insertion = text.point(QStringLiteral("insertion"));
@@ -21,8 +23,12 @@ inline bool insertionNearAnchor(const dwgcheck::DwgObject &text, const ListEntit
     const double along = dx * std::cos(e.rotate) + dy * std::sin(e.rotate);
     const double across = -dx * std::sin(e.rotate) + dy * std::cos(e.rotate);
     const double reach = e.height * (e.txt.size() + 1);
-    return along <= 1e-9 * reach && along >= -reach && std::abs(across) <= e.height * (1 + 1e-9)
-        && insertion.z == 0.0;
+    const bool back = e.h == 0 || e.txt.isEmpty() ? std::abs(along) <= 1e-9 * reach
+                                                  : along < 0.0 && along >= -reach;
+    const bool side = e.v == 0 ? std::abs(across) <= 1e-9 * reach
+        : e.v == 1             ? across > 0.0 && across < e.height
+                               : across < 0.0 && across >= -e.height * (1 + 1e-9);
+    return back && side && insertion.z == 0.0;
 }
 
 // Reads a written drawing with the independent test reader and says where
