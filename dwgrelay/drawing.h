@@ -73,7 +73,9 @@ struct Entity
     double radius = 0.0;
     double startAngle = 0.0; // arc, radians
     double endAngle = 0.0;
-    QPointF insertion; // text: insertion and alignment point
+    // Text: the point its alignment refers to, the insertion point of a left,
+    // baseline text; the stored insertion point follows from it.
+    QPointF anchor;
     double height = 0.0;
     QString text;
     QString textStyle = QStringLiteral("Standard");

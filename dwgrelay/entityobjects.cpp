@@ -1,4 +1,5 @@
 #include "objectwriters.h"
+#include "textplacement.h"
 
 namespace dwg {
 
@@ -79,10 +80,11 @@ ObjectRecord textRecord(const Entity &text, const QByteArray &encodedText, uint3
         flags |= 0x80;
     BitWriter &d = record.data;
     d.writeRC(flags);
-    d.write2RD(text.insertion.x(), text.insertion.y());
+    const QPointF insertion = textInsertionPoint(text);
+    d.write2RD(insertion.x(), insertion.y());
     if (aligned) {
-        d.writeDD(text.insertion.x(), text.insertion.x());
-        d.writeDD(text.insertion.y(), text.insertion.y());
+        d.writeDD(text.anchor.x(), insertion.x());
+        d.writeDD(text.anchor.y(), insertion.y());
     }
     d.writeBE({ 0, 0, 1 });
     d.writeBT(0.0);

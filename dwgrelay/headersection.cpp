@@ -51,7 +51,7 @@ Extents drawingExtents(const Drawing &drawing)
                 grow(extents, p.x(), p.y());
             break;
         case EntityKind::Text:
-            grow(extents, entity.insertion.x(), entity.insertion.y());
+            grow(extents, entity.anchor.x(), entity.anchor.y());
             break;
         case EntityKind::Circle:
         case EntityKind::Arc:

@@ -42,7 +42,7 @@ dwg::Drawing netDrawing(int planes)
         label.kind = dwg::EntityKind::Text;
         label.layer = layer;
         label.textStyle = QLatin1String(dwg::NetTextStyle);
-        label.insertion = { i * 3.0, i * 2.0 };
+        label.anchor = { i * 3.0, i * 2.0 };
         label.height = 2.5;
         label.text = QStringLiteral("J%1 120°∠45°").arg(i + 1);
         drawing.entities.append(label);

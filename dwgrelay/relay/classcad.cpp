@@ -226,7 +226,7 @@ namespace {
                 if (!parts.point || !parts.txt || !parts.height || !parts.align)
                     return false;
                 entity.textStyle = QLatin1String(dwg::NetTextStyle);
-                entity.insertion = parts.at;
+                entity.anchor = parts.at;
                 entity.height = parts.heightValue;
                 entity.text = parts.string;
                 entity.horizontalAlignment = parts.horizontal;

@@ -46,7 +46,7 @@ void addSampleEntities(dwg::Drawing &drawing)
     text.kind = EntityKind::Text;
     text.layer = QLatin1String(dwg::NetLayer);
     text.textStyle = QLatin1String(dwg::NetTextStyle);
-    text.insertion = { 0, 55 };
+    text.anchor = { 0, 55 };
     text.height = 5;
     text.text = QString::fromUtf8("N 北");
     text.horizontalAlignment = 1;

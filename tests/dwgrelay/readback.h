@@ -6,6 +6,31 @@
 
 #include <QStringList>
 
+#include <cmath>
+
+// A text's stored insertion point is the left end of its baseline: the list's
+// point for a left, baseline text, else within the text's reach of it, back
+// along the text when centred or right-aligned, below a middle or top
+// anchor, above a bottom one.
+inline bool insertionNearAnchor(const dwgcheck::DwgObject &text, const ListEntity &e)
+{
+    const dwgcheck::Point insertion = text.point(QStringLiteral("insertion"));
+    const QPointF anchor = e.points.value(0);
+    if (e.h == 0 && e.v == 0)
+        return insertion.x == anchor.x() && insertion.y == anchor.y() && insertion.z == 0.0;
+    // The offset in the text's own frame: along the baseline, then across it.
+    const double dx = insertion.x - anchor.x(), dy = insertion.y - anchor.y();
+    const double along = dx * std::cos(e.rotate) + dy * std::sin(e.rotate);
+    const double across = -dx * std::sin(e.rotate) + dy * std::cos(e.rotate);
+    const double reach = e.height * (e.txt.size() + 1);
+    const bool back = e.h == 0 || e.txt.isEmpty() ? std::abs(along) <= 1e-9 * reach
+                                                  : along < 0.0 && along >= -reach;
+    const bool side = e.v == 0 ? std::abs(across) <= 1e-9 * reach
+        : e.v == 1             ? across > 0.0 && across < e.height
+                               : across < 0.0 && across >= -e.height * (1 + 1e-9);
+    return back && side && insertion.z == 0.0;
+}
+
 // Reads a written drawing with the independent test reader and says where
 // it differs from the entity list; empty when the file is sound and holds
 // exactly the list's entities, in order, with their layer, colours, line
@@ -54,9 +79,10 @@ inline QString compareDrawing(const QString &path, const QVector<ListEntity> &li
                 return where + QStringLiteral("colour, line type or scale");
             if (nameOf(o->ref(QStringLiteral("style"))) != QLatin1String("CPTYZT"))
                 return where + QStringLiteral("style");
-            if (!same(o->point(QStringLiteral("insertion")), e.points.value(0))
-                || !same(o->point(QStringLiteral("alignment")), e.points.value(0)))
-                return where + QStringLiteral("insertion or alignment point");
+            if (!same(o->point(QStringLiteral("alignment")), e.points.value(0)))
+                return where + QStringLiteral("alignment point");
+            if (!insertionNearAnchor(*o, e))
+                return where + QStringLiteral("insertion point");
             if (o->text(QStringLiteral("text")) != e.txt)
                 return where + QStringLiteral("text \"%1\"").arg(o->text(QStringLiteral("text")));
             if (o->real(QStringLiteral("height")) != e.height

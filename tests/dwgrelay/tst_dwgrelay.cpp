@@ -63,6 +63,39 @@ QString textElement(const QString &text)
         .arg(text);
 }
 
+QString labelElement(const QPointF &at, const QString &txt, double height, int h, int v,
+                     double rotate)
+{
+    return QStringLiteral("<text><Point x=\"%1\" y=\"%2\"/><Txt>%3</Txt><Height>%4</Height>"
+                          "<Align H=\"%5\" V=\"%6\" rotate=\"%7\"/></text>")
+        .arg(at.x(), 0, 'g', 17)
+        .arg(at.y(), 0, 'g', 17)
+        .arg(txt)
+        .arg(height, 0, 'g', 17)
+        .arg(h)
+        .arg(v)
+        .arg(rotate, 0, 'g', 17);
+}
+
+// One label converted and encoded by the library, read back by the test
+// reader; the document owns the object returned through `label`.
+dwgcheck::Document encodeLabel(const QString &element, const dwgcheck::DwgObject **label)
+{
+    dwg::Drawing drawing;
+    const ACadLib::ClassCad cad;
+    cad.InitCaddoc(drawing);
+    if (!cad.ParseXml(list(element), drawing))
+        return {};
+    dwgcheck::Document doc = dwgcheck::readDocument(dwg::encodeDrawing(drawing));
+    *label = doc.modelSpaceEntities().value(0);
+    return doc;
+}
+
+int sign(double value)
+{
+    return value < 0.0 ? -1 : value > 0.0 ? 1 : 0;
+}
+
 bool readDocument(DataCenter &data, QByteArray bytes)
 {
     QBuffer buffer(&bytes);
@@ -96,6 +129,10 @@ private slots:
     void lineTypesBySelector();
     void textKeepsEscapesAndChinese();
     void emptyTxt();
+    void labelSideOfAnchor_data();
+    void labelSideOfAnchor();
+    void labelInsertionByHand_data();
+    void labelInsertionByHand();
     void failureWritesNoFile_data();
     void failureWritesNoFile();
     void noTextOnClipboard();
@@ -236,7 +273,7 @@ void TestDwgRelay::realDocuments()
             QCOMPARE(int(g.kind), int(dwg::EntityKind::Text));
             QCOMPARE(g.textStyle, QStringLiteral("CPTYZT"));
             QCOMPARE(g.color, 256);
-            QCOMPARE(g.insertion, e.points.value(0));
+            QCOMPARE(g.anchor, e.points.value(0));
             QCOMPARE(g.text, e.txt);
             QCOMPARE(g.height, e.height);
             QCOMPARE(g.horizontalAlignment, e.h);
@@ -475,7 +512,7 @@ void TestDwgRelay::textKeepsEscapesAndChinese()
     QVERIFY(ACadLib::ClassCad().ParseXml(QGuiApplication::clipboard()->text(), drawing));
     const dwg::Entity &t = drawing.entities.value(0);
     QCOMPARE(t.text, QStringLiteral("J1 & <层理> 120°∠45°"));
-    QCOMPARE(t.insertion, QPointF(5, -2.5));
+    QCOMPARE(t.anchor, QPointF(5, -2.5));
     QCOMPARE(t.horizontalAlignment, 1);
     QCOMPARE(t.verticalAlignment, 2);
     QCOMPARE(t.rotation, 1.5708);
@@ -498,6 +535,104 @@ void TestDwgRelay::emptyTxt()
     QString error;
     QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
              qPrintable(error));
+}
+
+// CAD programs draw a DWG text from its stored insertion point, the left end
+// of the baseline: for an aligned label it lies away from the anchor, on the
+// side the alignment says.
+void TestDwgRelay::labelSideOfAnchor_data()
+{
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<bool>("alignmentStored");
+    QTest::addColumn<int>("xSign"); // of insertion - anchor
+    QTest::addColumn<int>("ySign");
+    QTest::newRow("left, baseline") << 0 << 0 << false << 0 << 0;
+    QTest::newRow("centre, bottom") << 1 << 1 << true << -1 << 1;
+    QTest::newRow("right, middle") << 2 << 2 << true << -1 << -1;
+    QTest::newRow("centre, top") << 1 << 3 << true << -1 << -1;
+    QTest::newRow("left, top") << 0 << 3 << true << 0 << -1;
+    QTest::newRow("left, bottom") << 0 << 1 << true << 0 << 1;
+    QTest::newRow("right, baseline") << 2 << 0 << true << -1 << 0;
+}
+
+void TestDwgRelay::labelSideOfAnchor()
+{
+    QFETCH(int, h);
+    QFETCH(int, v);
+    QFETCH(bool, alignmentStored);
+    QFETCH(int, xSign);
+    QFETCH(int, ySign);
+    const QPointF anchor(120.5, -40.25);
+    const dwgcheck::DwgObject *label = nullptr;
+    const dwgcheck::Document doc
+        = encodeLabel(labelElement(anchor, QStringLiteral("12(J1)"), 2.5, h, v, 0.0), &label);
+    QVERIFY2(doc.ok, qPrintable(doc.error));
+    QVERIFY(label);
+    QCOMPARE(label->typeName, QStringLiteral("TEXT"));
+    QCOMPARE(label->integer(QStringLiteral("horizontalAlignment")), h);
+    QCOMPARE(label->integer(QStringLiteral("verticalAlignment")), v);
+    QCOMPARE(!(label->integer(QStringLiteral("dataFlags")) & 0x02), alignmentStored);
+    const dwgcheck::Point insertion = label->point(QStringLiteral("insertion"));
+    const dwgcheck::Point alignment = label->point(QStringLiteral("alignment"));
+    QCOMPARE(alignment.x, anchor.x());
+    QCOMPARE(alignment.y, anchor.y());
+    QCOMPARE(sign(insertion.x - anchor.x()), xSign);
+    QCOMPARE(sign(insertion.y - anchor.y()), ySign);
+}
+
+// The left end of the baseline worked out by hand: SimSun advances half the
+// height for a single-byte character and the full height for any other; the
+// baseline lies the height below the top, half of it below the middle and
+// the font's descent (36/256 of the height) above the bottom.
+void TestDwgRelay::labelInsertionByHand_data()
+{
+    QTest::addColumn<QPointF>("anchor");
+    QTest::addColumn<QString>("txt");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("h");
+    QTest::addColumn<int>("v");
+    QTest::addColumn<double>("rotate");
+    QTest::addColumn<QPointF>("insertion");
+    // Width 3 x 1 + 2 = 5.
+    QTest::newRow("angle, centre middle")
+        << QPointF(10, 20) << QString::fromUtf8("120°") << 2.0 << 1 << 2 << 0.0 << QPointF(7.5, 19);
+    QTest::newRow("Chinese, right bottom") << QPointF(-6, 9) << QString::fromUtf8("节理") << 3.0
+                                           << 2 << 1 << 0.0 << QPointF(-12, 9.421875);
+    // Rotated a quarter turn the text reads upwards: its top faces -x.
+    QTest::newRow("quarter turn, centre top")
+        << QPointF(0, 50) << QStringLiteral("30") << 4.0 << 1 << 3 << M_PI / 2 << QPointF(4, 48);
+    // Width 4 x 1 + 2 x 2 = 8; offset (-4, -1) turned by 30 degrees.
+    QTest::newRow("Chinese, rotated, centre middle")
+        << QPointF(0, 0) << QString::fromUtf8("J1(断层)") << 2.0 << 1 << 2 << M_PI / 6
+        << QPointF(-3.4641016151377544 + 0.5, -2 - 0.8660254037844386);
+    QTest::newRow("empty, centre top")
+        << QPointF(1, 1) << QString() << 2.0 << 1 << 3 << 0.0 << QPointF(1, -1);
+    QTest::newRow("aligned: the anchor ends the baseline")
+        << QPointF(5, 5) << QStringLiteral("AB") << 2.0 << 3 << 0 << 0.0 << QPointF(3, 5);
+}
+
+void TestDwgRelay::labelInsertionByHand()
+{
+    QFETCH(QPointF, anchor);
+    QFETCH(QString, txt);
+    QFETCH(double, height);
+    QFETCH(int, h);
+    QFETCH(int, v);
+    QFETCH(double, rotate);
+    QFETCH(QPointF, insertion);
+    const dwgcheck::DwgObject *label = nullptr;
+    const dwgcheck::Document doc
+        = encodeLabel(labelElement(anchor, txt, height, h, v, rotate), &label);
+    QVERIFY2(doc.ok, qPrintable(doc.error));
+    QVERIFY(label);
+    QCOMPARE(label->text(QStringLiteral("text")), txt);
+    QCOMPARE(label->real(QStringLiteral("rotation")), rotate);
+    const dwgcheck::Point read = label->point(QStringLiteral("insertion"));
+    QVERIFY2(std::abs(read.x - insertion.x()) < 1e-9 && std::abs(read.y - insertion.y()) < 1e-9,
+             qPrintable(QStringLiteral("insertion (%1, %2)").arg(read.x).arg(read.y)));
+    QCOMPARE(label->point(QStringLiteral("alignment")).x, anchor.x());
+    QCOMPARE(label->point(QStringLiteral("alignment")).y, anchor.y());
 }
 
 void TestDwgRelay::failureWritesNoFile_data()

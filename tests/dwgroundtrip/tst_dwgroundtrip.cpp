@@ -219,7 +219,7 @@ void TestDwgRoundTrip::entitiesComeBack()
     entity.radius = 18.75;
     entity.startAngle = 0.5;
     entity.endAngle = 2.75;
-    entity.insertion = QPointF(3, -4.5);
+    entity.anchor = QPointF(3, -4.5);
     entity.height = 2.5;
     entity.text = QStringLiteral("3(断层):120°∠45°");
     entity.textStyle = QStringLiteral("CPTYZT");
@@ -259,13 +259,20 @@ void TestDwgRoundTrip::entitiesComeBack()
         QCOMPARE(seqend->typeName, QStringLiteral("SEQEND"));
         break;
     }
-    case dwg::EntityKind::Text:
+    case dwg::EntityKind::Text: {
         QCOMPARE(read->typeName, QStringLiteral("TEXT"));
         QCOMPARE(read->text(QStringLiteral("text")), entity.text);
         QCOMPARE(read->real(QStringLiteral("height")), 2.5);
         QCOMPARE(read->real(QStringLiteral("rotation")), 0.75);
-        QCOMPARE(read->point(QStringLiteral("insertion")).x, 3.0);
-        QCOMPARE(read->point(QStringLiteral("insertion")).y, -4.5);
+        // Left end of the baseline: 9 single-byte characters of half the
+        // height and 5 others of the full height make 23.75; half of that
+        // back from the centre, half the height down from the middle.
+        const double along = -11.875, across = -1.25;
+        const dwgcheck::Point insertion = read->point(QStringLiteral("insertion"));
+        QVERIFY(std::abs(insertion.x - (3 + along * std::cos(0.75) - across * std::sin(0.75)))
+                < 1e-9);
+        QVERIFY(std::abs(insertion.y - (-4.5 + along * std::sin(0.75) + across * std::cos(0.75)))
+                < 1e-9);
         QCOMPARE(read->point(QStringLiteral("alignment")).x, 3.0);
         QCOMPARE(read->point(QStringLiteral("alignment")).y, -4.5);
         QCOMPARE(read->integer(QStringLiteral("horizontalAlignment")), 1);
@@ -273,6 +280,7 @@ void TestDwgRoundTrip::entitiesComeBack()
         QCOMPARE(read->ref(QStringLiteral("style")),
                  document.tableRecord(QStringLiteral("STYLE"), QStringLiteral("CPTYZT"))->handle);
         break;
+    }
     case dwg::EntityKind::Circle:
         QCOMPARE(read->typeName, QStringLiteral("CIRCLE"));
         QCOMPARE(read->point(QStringLiteral("center")).x, -12.5);

@@ -56,6 +56,28 @@ double fromBits(uint64_t bits)
     return d;
 }
 
+// A DD value: a 2-bit code says how much of the default's bit image it replaces.
+double readDD(probe::BitReader &reader, double defaultValue)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &defaultValue, sizeof bits);
+    const unsigned code = reader.bits(2);
+    if (code == 3)
+        return reader.rd();
+    const auto replace = [&](int byte) {
+        bits = (bits & ~(uint64_t(0xFF) << (8 * byte))) | (uint64_t(reader.bits(8)) << (8 * byte));
+    };
+    if (code == 2) {
+        replace(4);
+        replace(5);
+    }
+    if (code != 0) {
+        for (int byte = 0; byte < 4; ++byte)
+            replace(byte);
+    }
+    return fromBits(bits);
+}
+
 dwg::Drawing netDrawing()
 {
     dwg::Drawing drawing;
@@ -965,7 +987,7 @@ void TestDwgWriter::entitiesReadBack()
     text.kind = dwg::EntityKind::Text;
     text.layer = layer;
     text.textStyle = QLatin1String(dwg::NetTextStyle);
-    text.insertion = { -7.5, 52 };
+    text.anchor = { -7.5, 52 };
     text.height = 5;
     text.text = QString::fromUtf8("节理 J1 & <1>");
     text.horizontalAlignment = 1;
@@ -1022,10 +1044,16 @@ void TestDwgWriter::entitiesReadBack()
     const unsigned flags = t.bits(8);
     QCOMPARE(flags,
              0x01u | 0x04 | 0x10 | 0x20); // alignment point, rotation, both alignments stored
-    QCOMPARE(t.rd(), -7.5);
-    QCOMPARE(t.rd(), 52.0);
-    QCOMPARE(t.bits(2), 0u); // alignment point x equals the insertion x
-    QCOMPARE(t.bits(2), 0u);
+    // The left end of the baseline: 2 Chinese characters of the full height
+    // and 9 single-byte ones of half of it make 32.5; half of that back from
+    // the centre and the height down from the top, turned by the rotation.
+    const double along = -16.25, across = -5.0;
+    const double insertionX = -7.5 + along * std::cos(0.5) - across * std::sin(0.5);
+    const double insertionY = 52.0 + along * std::sin(0.5) + across * std::cos(0.5);
+    QVERIFY(std::abs(t.rd() - insertionX) < 1e-9);
+    QVERIFY(std::abs(t.rd() - insertionY) < 1e-9);
+    QCOMPARE(readDD(t, insertionX), -7.5); // the alignment point stays the anchor
+    QCOMPARE(readDD(t, insertionY), 52.0);
     t.bits(2); // extrusion and thickness defaults
     QCOMPARE(t.rd(), 0.5);
     QCOMPARE(t.rd(), 5.0);
