@@ -119,7 +119,7 @@ dwg::Drawing fixedDrawing()
         label.kind = dwg::EntityKind::Text;
         label.layer = layer;
         label.textStyle = QLatin1String(dwg::NetTextStyle);
-        label.insertion = { i * 3.0, i * 2.0 };
+        label.anchor = { i * 3.0, i * 2.0 };
         label.height = 2.5;
         label.text = QString::fromUtf8("J%1 节理 120°∠45° \u0e01").arg(i + 1);
         label.horizontalAlignment = i % 3;
@@ -781,7 +781,7 @@ void TestDwgWriter::fixedDrawingBytes()
     }
     const QByteArray pinned = file.left(0x80) + file.mid(0x100, int(headerPage) - 0x100);
     QCOMPARE(QCryptographicHash::hash(pinned, QCryptographicHash::Sha256).toHex(),
-             QByteArray("0946f606ece903f0d0a3b54162f6238bead5c40bd3237643ce4ddb16288c2a04"));
+             QByteArray("9f4281ac9d6a4cca71188344b37e2613920b58f7f70b61fc4ded09158840f752"));
 }
 
 void TestDwgWriter::netTables()
