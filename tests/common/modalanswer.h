@@ -79,9 +79,11 @@ private:
     void poll()
     {
         QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog || dialog == m_current)
+        // A dialog answered once may still be the modal one for a while
+        // (a file dialog finishing its accept after its "replace?" box).
+        if (!dialog || m_seen.contains(dialog))
             return;
-        m_current = dialog;
+        m_seen.append(dialog);
         m_title = dialog->windowTitle();
         m_parent = dialog->parentWidget();
         if (auto *box = qobject_cast<QMessageBox *>(dialog)) {
@@ -102,7 +104,7 @@ private:
 
     QList<Answer> m_answers;
     QTimer m_poll;
-    QPointer<QWidget> m_current;
+    QList<QPointer<QWidget>> m_seen;
     bool m_answered = false;
     QString m_text;
     Qt::TextFormat m_textFormat = Qt::AutoText;
