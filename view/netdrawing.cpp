@@ -106,10 +106,8 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
     const double R = m_radius;
     const ArcGeometry &g = record.geometry;
     const QPen callerPen = painter->pen();
-    if (record.highlighted) {
+    if (takeHighlight(record))
         painter->setPen(highlightPen());
-        record.highlighted = false;
-    }
     if (g.SpanRadius < minimumArcSpan) {
         const QPointF start(R * g.StartPoint.x(), -R * g.StartPoint.y());
         const QPointF mid(R * g.MidPoint.x(), -R * g.MidPoint.y());
@@ -160,10 +158,8 @@ void NetDrawing::drawPoleMark(QPainter *painter, StructuralPlane &record)
 {
     const QPointF pole = record.geometry.PolePoint;
     painter->save();
-    if (record.highlighted) {
+    if (takeHighlight(record))
         painter->setPen(highlightPen());
-        record.highlighted = false;
-    }
     painter->drawEllipse(int(m_radius * pole.x() - 3), int(-m_radius * pole.y() - 3), 6, 6);
     painter->restore();
     if (!labelsShown())
@@ -195,9 +191,8 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         if (!wedge.calculated)
             continue;
         painter->save();
-        if (wedge.highlighted) {
+        if (takeHighlight(wedge)) {
             painter->setPen(highlightPen());
-            wedge.highlighted = false;
         } else {
             painter->setPen(QPen(Qt::red, 1));
         }
@@ -215,6 +210,15 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         else if (m_document.baseInfo.ShowMark == 3)
             drawMidPointLabel(painter, point, NetLabels::wedgeFull(wedge));
     }
+}
+
+bool NetDrawing::takeHighlight(StructuralPlane &record)
+{
+    if (!record.highlighted)
+        return false;
+    record.highlighted = false;
+    m_highlightShown = true;
+    return true;
 }
 
 bool NetDrawing::labelsShown() const

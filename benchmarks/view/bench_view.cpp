@@ -1,11 +1,18 @@
 // Drawing the net into a picture and exporting the report, for an analysed
-// eight-plane document. Run with QT_QPA_PLATFORM=offscreen.
+// eight-plane document; painting the window and switching tabs for analysed
+// generated documents of 8, 300 and 1000 planes. Run through
+// scripts/run-isolated.sh offscreen, as the main window keeps settings.
+#include "app/mainwindow.h"
 #include "core/datacenter.h"
+#include "generateddocument.h"
 #include "view/mdichild.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QSettings>
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +72,80 @@ void reportExport(benchmark::State &state)
     }
 }
 BENCHMARK(reportExport)->Unit(benchmark::kMillisecond);
+
+// A shown document window of the size of a maximised tab.
+struct ShownDocument
+{
+    explicit ShownDocument(int planes)
+    {
+        window.resize(1200, 800);
+        loadGeneratedPlanes(window.document(), planes, true);
+        window.show();
+        window.repaint();
+    }
+    MdiChild window;
+};
+
+void repaintWithoutChange(benchmark::State &state)
+{
+    ShownDocument shown(int(state.range(0)));
+    for (auto _ : state)
+        shown.window.repaint();
+}
+BENCHMARK(repaintWithoutChange)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Every paint after an edit draws the whole picture, as every paint did
+// before pictures were kept.
+void fullRepaint(benchmark::State &state)
+{
+    ShownDocument shown(int(state.range(0)));
+    for (auto _ : state) {
+        shown.window.document().markChanged();
+        shown.window.repaint();
+    }
+}
+BENCHMARK(fullRepaint)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Two analysed documents in the main window's tabs; each iteration shows
+// the other one and lets it paint. With `changed`, both documents count as
+// edited before every switch, so the tree and the picture are built anew,
+// which is what every switch did before they were kept.
+void switchTabs(benchmark::State &state, bool changed)
+{
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    MainWindow main;
+    main.resize(1600, 1000);
+    main.show();
+    auto *area = main.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    QList<MdiChild *> documents;
+    for (int i = 0; i < 2; ++i) {
+        auto *child = new MdiChild(&main);
+        loadGeneratedPlanes(child->document(), int(state.range(0)), true);
+        area->addSubWindow(child)->showMaximized();
+        documents << child;
+    }
+    QApplication::processEvents();
+    int next = 0;
+    for (auto _ : state) {
+        if (changed)
+            documents.at(next)->document().markChanged();
+        area->setActiveSubWindow(area->subWindowList().at(next));
+        documents.at(next)->repaint();
+        QApplication::processEvents();
+        next = 1 - next;
+    }
+    area->closeAllSubWindows();
+}
+BENCHMARK_CAPTURE(switchTabs, unchanged, false)
+    ->Arg(8)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(switchTabs, changed, true)
+    ->Arg(8)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 
