@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPixmap>
 #include <QSettings>
 
 #include <benchmark/benchmark.h>
@@ -25,8 +26,8 @@ void loadEightPlanes(DataCenter &data)
     data.slope.calculated = false;
     data.baseInfo.Topple = true;
     data.baseInfo.ShowMark = 3;
-    const double attitudes[][2] = {{120, 40}, {150, 55}, {300, 70}, {135, 20},
-                                   {90, 80},  {200, 35}, {160, 48}, {310, 65}};
+    const double attitudes[][2] = { { 120, 40 }, { 150, 55 }, { 300, 70 }, { 135, 20 },
+                                    { 90, 80 },  { 200, 35 }, { 160, 48 }, { 310, 65 } };
     int id = 1;
     for (const auto &attitude : attitudes) {
         StructuralPlane plane;
@@ -73,24 +74,27 @@ void reportExport(benchmark::State &state)
 }
 BENCHMARK(reportExport)->Unit(benchmark::kMillisecond);
 
-// A shown document window of the size of a maximised tab.
-struct ShownDocument
+// A document window of the size of a maximised tab, painted into a picture
+// as the screen would be.
+struct PaintedDocument
 {
-    explicit ShownDocument(int planes)
+    explicit PaintedDocument(int planes) : screen(1200, 800)
     {
-        window.resize(1200, 800);
+        window.resize(screen.size());
         loadGeneratedPlanes(window.document(), planes, true);
-        window.show();
-        window.repaint();
+        paint();
     }
+    void paint() { window.render(&screen); }
+
     MdiChild window;
+    QPixmap screen;
 };
 
 void repaintWithoutChange(benchmark::State &state)
 {
-    ShownDocument shown(int(state.range(0)));
+    PaintedDocument document(int(state.range(0)));
     for (auto _ : state)
-        shown.window.repaint();
+        document.paint();
 }
 BENCHMARK(repaintWithoutChange)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -98,10 +102,10 @@ BENCHMARK(repaintWithoutChange)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kM
 // before pictures were kept.
 void fullRepaint(benchmark::State &state)
 {
-    ShownDocument shown(int(state.range(0)));
+    PaintedDocument document(int(state.range(0)));
     for (auto _ : state) {
-        shown.window.document().markChanged();
-        shown.window.repaint();
+        document.window.document().markChanged();
+        document.paint();
     }
 }
 BENCHMARK(fullRepaint)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
