@@ -57,6 +57,8 @@ void ResultTreeKeeper::keepShownRows()
         return;
     Rows rows;
     rows.revision = m_shownRevision;
+    // Collapsed first: taking open rows out costs the view a step per row.
+    m_tree->collapseAll();
     while (m_tree->topLevelItemCount() > 0)
         rows.items << m_tree->takeTopLevelItem(0);
     m_kept.insert(m_shown, rows);

@@ -130,13 +130,19 @@ void switchTabs(benchmark::State &state, bool changed)
     }
     QApplication::processEvents();
     int next = 0;
-    for (auto _ : state) {
-        if (changed)
-            documents.at(next)->document().markChanged();
+    const auto showNext = [&] {
         area->setActiveSubWindow(area->subWindowList().at(next));
         documents.at(next)->repaint();
         QApplication::processEvents();
         next = 1 - next;
+    };
+    // Each document shown once, so that the first timed switch is like any other.
+    showNext();
+    showNext();
+    for (auto _ : state) {
+        if (changed)
+            documents.at(next)->document().markChanged();
+        showNext();
     }
     area->closeAllSubWindows();
 }
