@@ -7,6 +7,7 @@
 #include "app/drawingstylebar.h"
 #include "app/recentfiles.h"
 #include "app/resulttree.h"
+#include "app/resulttreekeeper.h"
 #include "app/userprivatefolder.h"
 #include "app/windowsettings.h"
 #include "cad/caddialog.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(QWidget *parent)
     Q_INIT_RESOURCE(res);
     Q_INIT_RESOURCE(start);
     ui->setupUi(this);
+    m_treeKeeper = new ResultTreeKeeper(ui->treeWidget);
     setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     setWindowTitle(tr("岚石赤平投影V2.3"));
     loadSettings(this, ui->dockWidgetResult);
@@ -202,9 +204,9 @@ void MainWindow::windowActivated(QMdiSubWindow *)
     statusBar()->setEnabled(activeDocument() != nullptr);
     refreshActions();
     if (MdiChild *child = activeDocument()) {
-        rebuildResultTree(child);
+        m_treeKeeper->show(child->document());
     } else {
-        ui->treeWidget->clear();
+        m_treeKeeper->showNone();
         ui->widgetSketch->setSketch(60, 30, 300);
     }
 }
@@ -401,6 +403,7 @@ void MainWindow::setHemisphere(bool upper)
         plane.calculated = false;
     data.computeSlopeGeometry();
     data.computePlaneGeometry();
+    data.markChanged();
     child->update();
     rebuildResultTree(child);
     child->setWindowModified(true);
@@ -412,6 +415,7 @@ void MainWindow::setRepresentation(bool bigCircle)
     if (!child || !child->document().analysisOff)
         return;
     child->document().baseInfo.BigCircle = bigCircle;
+    child->document().markChanged();
     ui->actBigCircle->setChecked(bigCircle);
     ui->actPole->setChecked(!bigCircle);
     child->update();
@@ -429,6 +433,7 @@ void MainWindow::on_actAnalyse_triggered(bool checked)
     if (data.analysisOff)
         ui->widgetSketch->setSketch(60, 30, 300);
     data.recalculate();
+    data.markChanged();
     rebuildResultTree(child);
     refreshActions();
     child->update();
@@ -479,6 +484,7 @@ void MainWindow::on_actData_triggered()
     data.baseInfo.Topple = dialog.topple;
     data.computeSlopeGeometry();
     data.computePlaneGeometry();
+    data.markChanged();
     rebuildResultTree(child);
     child->setWindowModified(true);
     child->update();
@@ -486,7 +492,7 @@ void MainWindow::on_actData_triggered()
 
 void MainWindow::rebuildResultTree(MdiChild *document)
 {
-    ResultTree::fill(ui->treeWidget, document->document());
+    m_treeKeeper->rebuild(document->document());
 }
 
 void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
@@ -499,10 +505,9 @@ void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
     StructuralPlane *record = ResultTree::recordForCode(data, ResultTree::rowCode(item, column));
     if (!record)
         return;
-    record->highlighted = true;
+    child->highlight(record);
     if (!data.analysisOff)
         ui->widgetSketch->setSketch(record->slopeApparentDip, record->angle, record->apparentDip);
-    child->update();
 }
 
 void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
@@ -520,8 +525,10 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
         setRepresentation(!data.baseInfo.BigCircle);
     } else if (code == ResultTree::TopplingRow) {
         data.baseInfo.Topple = !data.baseInfo.Topple;
+        data.markChanged();
         rebuildResultTree(child);
     } else if (ResultTree::editValue(this, data, code)) {
+        data.markChanged();
         rebuildResultTree(child);
         child->setWindowModified(true);
     }

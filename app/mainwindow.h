@@ -6,6 +6,7 @@ class MdiChild;
 class QLabel;
 class QMdiSubWindow;
 class QTreeWidgetItem;
+class ResultTreeKeeper;
 
 namespace Ui {
 class MainWindow;
@@ -73,4 +74,5 @@ private:
 
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;
+    ResultTreeKeeper *m_treeKeeper = nullptr;
 };

@@ -59,6 +59,11 @@ public:
     qint32 cadTextHeight = 5;
     std::array<qint32, 3> cadColors { { 5, 6, 1 } };
 
+    // Counts the edits of the document, also those that leave it unmodified
+    // (analysis, hemisphere, toppling), so views rebuild only after a change.
+    quint64 revision() const { return m_revision; }
+    void markChanged() { ++m_revision; }
+
     // Id of the wedge line of two planes: 100 x first id + second id,
     // saturated to the 32-bit range for ids no dialog can produce.
     static qint32 wedgeId(qint32 firstId, qint32 secondId);
@@ -70,4 +75,6 @@ private:
     void judgePlanes();
     void judgeWedges();
     QString verdictText(const StructuralPlane &record) const;
+
+    quint64 m_revision = 0;
 };

@@ -29,3 +29,9 @@ int DrawingStyle::colorOfKind(int type) const
         return jointColor;
     }
 }
+
+bool DrawingStyle::operator==(const DrawingStyle &other) const
+{
+    return fontSize == other.fontSize && jointColor == other.jointColor
+        && beddingColor == other.beddingColor && faultColor == other.faultColor;
+}

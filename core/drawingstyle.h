@@ -16,6 +16,9 @@ struct DrawingStyle
     // every other kind draws as a joint.
     int colorOfKind(int type) const;
 
+    bool operator==(const DrawingStyle &other) const;
+    bool operator!=(const DrawingStyle &other) const { return !(*this == other); }
+
     // The one record of the process.
     static DrawingStyle &current();
 

@@ -70,6 +70,10 @@ MdiChild::MdiChild(QWidget *parent)
     resize(701, 623);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Form"));
+    QPalette whitePalette = palette();
+    whitePalette.setColor(QPalette::Window, Qt::white);
+    setPalette(whitePalette);
+    setAutoFillBackground(true);
     loadViewSettings();
 }
 
@@ -97,6 +101,7 @@ bool MdiChild::openDocument(const QString &path)
     adoptFileName(path);
     m_document.computeSlopeGeometry();
     m_document.computePlaneGeometry();
+    m_document.markChanged();
     return true;
 }
 
@@ -276,27 +281,63 @@ void MdiChild::showWarning(const QString &text)
 
 void MdiChild::paintEvent(QPaintEvent *)
 {
-    QPalette whitePalette = palette();
-    whitePalette.setColor(QPalette::Window, Qt::white);
-    setPalette(whitePalette);
-    setAutoFillBackground(true);
+    const PictureKey key = pictureKey();
+    if (m_pictureStale || !(key == m_pictureKey)) {
+        m_pictureStale = false;
+        QImage image(size() * key.pixelRatio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(key.pixelRatio);
+        renderWindowPicture(image);
+        m_picture = QPixmap::fromImage(image);
+        m_pictureKey = key;
+    }
+    QPainter(this).drawPixmap(0, 0, m_picture);
+}
 
-    const int w = width();
-    const int h = height();
-    QPainter painter(this);
-    painter.setPen(QPen(Qt::black, 1));
-    painter.drawLine(1, 1, 1, h - 2);
-    painter.drawLine(1, h - 2, w - 1, h - 2);
-    painter.drawLine(w - 1, h - 2, w - 1, 1);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.translate(0.47 * w, 0.5 * h);
+MdiChild::PictureKey MdiChild::pictureKey() const
+{
+    return { m_document.revision(), m_document.baseInfo.ShowMark, DrawingStyle::current(), size(),
+             devicePixelRatioF() };
+}
+
+bool MdiChild::PictureKey::operator==(const PictureKey &other) const
+{
+    return revision == other.revision && labelMode == other.labelMode && style == other.style
+        && size == other.size && pixelRatio == other.pixelRatio;
+}
+
+void MdiChild::renderWindowPicture(QImage &image)
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QSize logical = image.size() / image.devicePixelRatio();
+    drawWindowPicture(&painter, logical.width(), logical.height());
+}
+
+void MdiChild::drawWindowPicture(QPainter *painter, int w, int h)
+{
+    painter->setPen(QPen(Qt::black, 1));
+    painter->drawLine(1, 1, 1, h - 2);
+    painter->drawLine(1, h - 2, w - 1, h - 2);
+    painter->drawLine(w - 1, h - 2, w - 1, 1);
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter->translate(0.47 * w, 0.5 * h);
     // The net never shrinks below a radius of 160 px, even in a small window.
-    drawNet(&painter, 0.4 * qMax(qMin(w, h), 400));
+    drawNet(painter, 0.4 * qMax(qMin(w, h), 400));
+}
+
+void MdiChild::highlight(StructuralPlane *record)
+{
+    record->highlighted = true;
+    m_pictureStale = true;
+    update();
 }
 
 void MdiChild::drawNet(QPainter *painter, double radius)
 {
-    NetDrawing(m_document, DrawingStyle::current()).drawNet(painter, radius);
+    NetDrawing drawing(m_document, DrawingStyle::current());
+    drawing.drawNet(painter, radius);
+    if (drawing.highlightShown())
+        m_pictureStale = true;
 }
 
 bool MdiChild::renderNetImage(QImage &image)

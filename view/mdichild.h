@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/datacenter.h"
+#include "core/drawingstyle.h"
 
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +31,10 @@ public:
 
     void drawNet(QPainter *painter, double radius);
     bool renderNetImage(QImage &image);
+    // What the window shows at the image's size: the net inside a thin frame.
+    void renderWindowPicture(QImage &image);
+    // Shows the record green in the next picture only.
+    void highlight(StructuralPlane *record);
     void assignCadColours();
 
     QString currentFile() const { return m_currentFile; }
@@ -53,8 +59,26 @@ private:
     void loadViewSettings();
     void storeViewSettings() const;
     void showWarning(const QString &text);
+    void drawWindowPicture(QPainter *painter, int w, int h);
+
+    // Everything besides the document's edits that the shown picture depends on.
+    struct PictureKey
+    {
+        quint64 revision = 0;
+        qint16 labelMode = 0;
+        DrawingStyle style;
+        QSize size;
+        qreal pixelRatio = 0;
+        bool operator==(const PictureKey &other) const;
+    };
+    PictureKey pictureKey() const;
 
     DataCenter m_document;
     QString m_currentFile;
     bool m_isUntitled = true;
+    // The last painted picture, shown again until its key changes or a
+    // one-shot highlight was drawn into it.
+    QPixmap m_picture;
+    PictureKey m_pictureKey;
+    bool m_pictureStale = true;
 };

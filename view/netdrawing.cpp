@@ -125,10 +125,8 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
     const double R = m_radius;
     const ArcGeometry &g = record.geometry;
     const QPen callerPen = painter->pen();
-    if (record.highlighted) {
+    if (takeHighlight(record))
         painter->setPen(highlightPen());
-        record.highlighted = false;
-    }
     if (g.SpanRadius < minimumArcSpan) {
         const QPointF start = boundedPoint(R * g.StartPoint.x(), -R * g.StartPoint.y());
         const QPointF mid = boundedPoint(R * g.MidPoint.x(), -R * g.MidPoint.y());
@@ -180,10 +178,8 @@ void NetDrawing::drawPoleMark(QPainter *painter, StructuralPlane &record)
 {
     const QPointF pole = record.geometry.PolePoint;
     painter->save();
-    if (record.highlighted) {
+    if (takeHighlight(record))
         painter->setPen(highlightPen());
-        record.highlighted = false;
-    }
     painter->drawEllipse(boundedInt(m_radius * pole.x() - 3), boundedInt(-m_radius * pole.y() - 3),
                          6, 6);
     painter->restore();
@@ -216,9 +212,8 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         if (!wedge.calculated)
             continue;
         painter->save();
-        if (wedge.highlighted) {
+        if (takeHighlight(wedge)) {
             painter->setPen(highlightPen());
-            wedge.highlighted = false;
         } else {
             painter->setPen(QPen(Qt::red, 1));
         }
@@ -238,6 +233,15 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         else if (m_document.baseInfo.ShowMark == 3)
             drawMidPointLabel(painter, point, NetLabels::wedgeFull(wedge));
     }
+}
+
+bool NetDrawing::takeHighlight(StructuralPlane &record)
+{
+    if (!record.highlighted)
+        return false;
+    record.highlighted = false;
+    m_highlightShown = true;
+    return true;
 }
 
 bool NetDrawing::labelsShown() const

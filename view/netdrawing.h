@@ -17,6 +17,9 @@ public:
 
     void drawNet(QPainter *painter, double radius);
 
+    // Whether a one-shot highlight was drawn, so the next picture differs.
+    bool highlightShown() const { return m_highlightShown; }
+
     static int labelFontSize(int fontSize, double radius);
 
     // A file may hold any number as stored geometry, which is drawn as read:
@@ -33,10 +36,12 @@ private:
     void drawWedgeMarks(QPainter *painter);
     void drawLabel(QPainter *painter, int x, int y, const QString &text);
     void drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text);
+    bool takeHighlight(StructuralPlane &record);
     bool labelsShown() const;
 
     DataCenter &m_document;
     const DrawingStyle &m_style;
     double m_radius = 0.0;
     int m_fontSize = 0;
+    bool m_highlightShown = false;
 };

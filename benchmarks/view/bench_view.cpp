@@ -1,11 +1,19 @@
 // Drawing the net into a picture and exporting the report, for an analysed
-// eight-plane document. Run with QT_QPA_PLATFORM=offscreen.
+// eight-plane document; painting the window and switching tabs for analysed
+// generated documents of 8, 300 and 1000 planes. Run through
+// scripts/run-isolated.sh offscreen, as the main window keeps settings.
+#include "app/mainwindow.h"
 #include "core/datacenter.h"
+#include "generateddocument.h"
 #include "view/mdichild.h"
 
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPixmap>
+#include <QSettings>
 
 #include <benchmark/benchmark.h>
 
@@ -18,8 +26,8 @@ void loadEightPlanes(DataCenter &data)
     data.slope.calculated = false;
     data.baseInfo.Topple = true;
     data.baseInfo.ShowMark = 3;
-    const double attitudes[][2] = {{120, 40}, {150, 55}, {300, 70}, {135, 20},
-                                   {90, 80},  {200, 35}, {160, 48}, {310, 65}};
+    const double attitudes[][2] = { { 120, 40 }, { 150, 55 }, { 300, 70 }, { 135, 20 },
+                                    { 90, 80 },  { 200, 35 }, { 160, 48 }, { 310, 65 } };
     int id = 1;
     for (const auto &attitude : attitudes) {
         StructuralPlane plane;
@@ -65,6 +73,89 @@ void reportExport(benchmark::State &state)
     }
 }
 BENCHMARK(reportExport)->Unit(benchmark::kMillisecond);
+
+// A document window of the size of a maximised tab, painted into a picture
+// as the screen would be.
+struct PaintedDocument
+{
+    explicit PaintedDocument(int planes) : screen(1200, 800)
+    {
+        window.resize(screen.size());
+        loadGeneratedPlanes(window.document(), planes, true);
+        paint();
+    }
+    void paint() { window.render(&screen); }
+
+    MdiChild window;
+    QPixmap screen;
+};
+
+void repaintWithoutChange(benchmark::State &state)
+{
+    PaintedDocument document(int(state.range(0)));
+    for (auto _ : state)
+        document.paint();
+}
+BENCHMARK(repaintWithoutChange)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Every paint after an edit draws the whole picture, as every paint did
+// before pictures were kept.
+void fullRepaint(benchmark::State &state)
+{
+    PaintedDocument document(int(state.range(0)));
+    for (auto _ : state) {
+        document.window.document().markChanged();
+        document.paint();
+    }
+}
+BENCHMARK(fullRepaint)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Two analysed documents in the main window's tabs; each iteration shows
+// the other one and lets it paint. With `changed`, both documents count as
+// edited before every switch, so the tree and the picture are built anew,
+// which is what every switch did before they were kept.
+void switchTabs(benchmark::State &state, bool changed)
+{
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    MainWindow main;
+    main.resize(1600, 1000);
+    main.show();
+    auto *area = main.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    QList<MdiChild *> documents;
+    for (int i = 0; i < 2; ++i) {
+        auto *child = new MdiChild(&main);
+        loadGeneratedPlanes(child->document(), int(state.range(0)), true);
+        area->addSubWindow(child)->showMaximized();
+        documents << child;
+    }
+    QApplication::processEvents();
+    int next = 0;
+    const auto showNext = [&] {
+        area->setActiveSubWindow(area->subWindowList().at(next));
+        documents.at(next)->repaint();
+        QApplication::processEvents();
+        next = 1 - next;
+    };
+    // Each document shown once, so that the first timed switch is like any other.
+    showNext();
+    showNext();
+    for (auto _ : state) {
+        if (changed)
+            documents.at(next)->document().markChanged();
+        showNext();
+    }
+    area->closeAllSubWindows();
+}
+BENCHMARK_CAPTURE(switchTabs, unchanged, false)
+    ->Arg(8)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(switchTabs, changed, true)
+    ->Arg(8)
+    ->Arg(300)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

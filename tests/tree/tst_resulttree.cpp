@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/resulttree.h"
 #include "common/modalanswer.h"
+#include "core/drawingstyle.h"
 #include "dialogs/datadialog.h"
 #include "view/mdichild.h"
 #include "view/slopesketch.h"
@@ -69,6 +70,47 @@ bool analysisBuilt()
     return !DataCenter().stateTexts.isEmpty();
 }
 
+// Every row as "name | value | code", with "+" when expanded and "*" when
+// selected, and the current row's name last.
+QStringList treeState(const QTreeWidget *tree)
+{
+    QStringList lines;
+    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget *>(tree)); *it; ++it) {
+        const QTreeWidgetItem *item = *it;
+        lines << QStringLiteral("%1 | %2 | %3%4%5")
+                     .arg(item->text(0), item->text(1))
+                     .arg(ResultTree::rowCode(item, 1))
+                     .arg(item->isExpanded() ? "+" : "", item->isSelected() ? "*" : "");
+    }
+    lines << (tree->currentItem() ? tree->currentItem()->text(0)
+                                  : QStringLiteral("no current row"));
+    return lines;
+}
+
+// A mark on the first row that only these very rows carry, not a rebuild's.
+constexpr int KeptMarkRole = Qt::UserRole + 77;
+
+// Everything a picture is drawn from, highlights included.
+void copyDocument(const DataCenter &from, DataCenter &to)
+{
+    to.baseInfo = from.baseInfo;
+    to.analysisOff = from.analysisOff;
+    to.slope = from.slope;
+    to.planes = from.planes;
+    to.wedges = from.wedges;
+    to.resultTexts = from.resultTexts;
+    const JudgeZone &zone = from.judgeZone;
+    to.judgeZone.setModes(zone.upperMode, zone.bigCircle, zone.topple);
+    to.judgeZone.frictionRadius = zone.frictionRadius;
+    to.judgeZone.windowEnd1 = zone.windowEnd1;
+    to.judgeZone.windowEnd2 = zone.windowEnd2;
+    to.judgeZone.poleEnvelope = zone.poleEnvelope;
+    to.judgeZone.slideZone = zone.slideZone;
+    to.judgeZone.slideWings = zone.slideWings;
+    to.judgeZone.toppleZone = zone.toppleZone;
+    to.stateTexts = from.stateTexts;
+}
+
 // Fresh settings; an empty start page keeps the web view out of these tests.
 void clearSettings()
 {
@@ -113,6 +155,10 @@ private slots:
     void dataCommandCancelled();
     void twelvePlanes_data();
     void twelvePlanes();
+    void keptTreeEqualsRebuild_data();
+    void keptTreeEqualsRebuild();
+    void shownPictureFollowsEdits_data();
+    void shownPictureFollowsEdits();
 
 private:
     QTreeWidget *tree() const
@@ -129,6 +175,9 @@ private:
         return m_window->findChild<QAction *>(QLatin1String(name));
     }
     MdiChild *newDocument();
+    MdiChild *newDocumentWithPlanes();
+    void edit(const QString &step);
+    void switchTo(MdiChild *child);
     QTreeWidgetItem *row(int code) const;
     void click(QTreeWidgetItem *item, int column);
     void doubleClick(QTreeWidgetItem *item, int column);
@@ -793,6 +842,173 @@ void TestResultTree::twelvePlanes()
     QCOMPARE(shown, (QStringList { "400", "89.95" }));
     QCOMPARE(data.planes.at(1).direction, 400.0);
     QCOMPARE(data.planes.at(1).angle, 89.95);
+}
+
+MdiChild *TestResultTree::newDocumentWithPlanes()
+{
+    MdiChild *child = newDocument();
+    DataCenter &data = child->document();
+    data.slope.direction = 0;
+    data.slope.angle = 60;
+    data.planes = { record(1, 10, 40), record(2, 170, 70, Bedding), record(3, 60, 30, Fault),
+                    record(4, 0, 20), record(5, 350, 75, Bedding) };
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    data.markChanged();
+    m_window->rebuildResultTree(child);
+    return child;
+}
+
+void TestResultTree::switchTo(MdiChild *child)
+{
+    for (QMdiSubWindow *window : mdiArea()->subWindowList()) {
+        if (window->widget() == child)
+            mdiArea()->setActiveSubWindow(window);
+    }
+    QCOMPARE(m_window->activeDocument(), child);
+}
+
+// One edit of the active document as the user makes it.
+void TestResultTree::edit(const QString &step)
+{
+    if (step == QLatin1String("analysis")) {
+        action("actAnalyse")->trigger();
+    } else if (step == QLatin1String("lower hemisphere")) {
+        action("actDown")->trigger();
+    } else if (step == QLatin1String("poles")) {
+        action("actPole")->trigger();
+    } else if (step == QLatin1String("toppling")) {
+        doubleClick(row(ResultTree::TopplingRow), 1);
+    } else if (step == QLatin1String("label mode")) {
+        action("actMark")->trigger();
+    } else if (step == QLatin1String("click plane")) {
+        click(row(ResultTree::PlaneRows + 1), 1);
+    } else if (step == QLatin1String("click wedge")) {
+        click(row(ResultTree::WedgeRows), 1);
+    } else if (step == QLatin1String("collapse planes")) {
+        row(ResultTree::PlaneRows)->parent()->setExpanded(false);
+    } else if (step == QLatin1String("joint colour")) {
+        DrawingStyle::current().jointColor = Qt::darkCyan;
+    } else if (step == QLatin1String("font size")) {
+        DrawingStyle::current().fontSize = 31;
+    } else if (step == QLatin1String("resize")) {
+        m_window->resize(m_window->size() - QSize(150, 90));
+        QApplication::processEvents();
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+    }
+}
+
+void TestResultTree::keptTreeEqualsRebuild_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("edits");
+    QTest::addColumn<bool>("onOther");
+    QTest::addColumn<bool>("kept");
+
+    const QStringList none;
+    const QStringList analysed { "analysis" };
+    QTest::newRow("no edit") << none << none << false << true;
+    QTest::newRow("selection and collapse")
+        << none << QStringList { "click plane", "collapse planes" } << false << true;
+    QTest::newRow("hemisphere") << none << QStringList { "lower hemisphere" } << false << false;
+    QTest::newRow("representation") << none << QStringList { "poles" } << false << false;
+    QTest::newRow("toppling") << none << QStringList { "toppling" } << false << false;
+    QTest::newRow("analysis on") << none << analysed << false << false;
+    QTest::newRow("analysis off") << analysed << analysed << false << false;
+    QTest::newRow("label mode") << analysed << QStringList { "label mode" } << false << true;
+    QTest::newRow("highlights") << analysed << QStringList { "click plane", "click wedge" } << false
+                                << true;
+    QTest::newRow("edit of the other document") << none << analysed << true << true;
+}
+
+// Switching away from a document and back shows the rows a rebuild would
+// show, and the very same rows when the document was not edited meanwhile.
+void TestResultTree::keptTreeEqualsRebuild()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, edits);
+    QFETCH(bool, onOther);
+    QFETCH(bool, kept);
+    if (!geometryBuilt() || !analysisBuilt())
+        QSKIP("needs the projection and the analysis");
+
+    MdiChild *document = newDocumentWithPlanes();
+    MdiChild *other = newDocumentWithPlanes();
+    switchTo(document);
+    for (const QString &step : before)
+        edit(step);
+    tree()->topLevelItem(0)->setData(0, KeptMarkRole, true);
+
+    switchTo(onOther ? other : document);
+    for (const QString &step : edits)
+        edit(step);
+    switchTo(onOther ? document : other);
+    switchTo(document);
+
+    QTreeWidget fresh;
+    ResultTree::fill(&fresh, document->document());
+    QCOMPARE(treeState(tree()), treeState(&fresh));
+    QCOMPARE(tree()->topLevelItem(0)->data(0, KeptMarkRole).isValid(), kept);
+
+    // Both documents' rows stay right after further switches.
+    switchTo(other);
+    ResultTree::fill(&fresh, other->document());
+    QCOMPARE(treeState(tree()), treeState(&fresh));
+}
+
+void TestResultTree::shownPictureFollowsEdits_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("edits");
+
+    const QStringList none;
+    const QStringList analysed { "analysis" };
+    QTest::newRow("no edit") << none << none;
+    QTest::newRow("hemisphere") << none << QStringList { "lower hemisphere" };
+    QTest::newRow("representation") << none << QStringList { "poles" };
+    QTest::newRow("analysis on and off") << none << QStringList { "analysis", "analysis" };
+    QTest::newRow("label modes") << analysed
+                                 << QStringList { "label mode", "label mode", "label mode" };
+    QTest::newRow("joint colour") << none << QStringList { "joint colour" };
+    QTest::newRow("font size") << analysed << QStringList { "label mode", "font size" };
+    QTest::newRow("size") << none << QStringList { "resize" };
+    QTest::newRow("highlights") << analysed << QStringList { "click plane", "click wedge" };
+}
+
+// After every edit, and after one more paint that spends the one-shot
+// highlights, the window shows what a fresh drawing of the same document
+// at its size shows.
+void TestResultTree::shownPictureFollowsEdits()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, edits);
+    if (!geometryBuilt() || !analysisBuilt())
+        QSKIP("needs the projection and the analysis");
+    const QSize windowSize = m_window->size();
+    auto restore = qScopeGuard([this, windowSize] {
+        DrawingStyle::current() = DrawingStyle();
+        m_window->resize(windowSize);
+    });
+
+    MdiChild *child = newDocumentWithPlanes();
+    for (const QString &step : before)
+        edit(step);
+    MdiChild reference;
+    const auto checkShownPicture = [&](const char *when) {
+        copyDocument(child->document(), reference.document());
+        QImage expected(child->size(), QImage::Format_RGB32);
+        reference.renderWindowPicture(expected);
+        const QImage shown = child->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shown != expected)
+            QFAIL(when);
+    };
+    checkShownPicture("before the edits");
+    for (const QString &step : edits) {
+        edit(step);
+        checkShownPicture(qPrintable(QStringLiteral("after ") + step));
+        checkShownPicture(qPrintable(QStringLiteral("painted again after ") + step));
+    }
 }
 
 QTEST_MAIN(TestResultTree)
