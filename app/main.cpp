@@ -1,4 +1,5 @@
 #include "app/filesizelimit.h"
+#include "app/firstpaintprobe.h"
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    FirstPaintProbe::armIfRequested(&window);
     QTimer::singleShot(0, &window, [&window, documents] {
         for (const QString &path : documents)
             window.openDocumentFile(path);
