@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
-#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -39,9 +38,6 @@ int main(int argc, char *argv[])
     MainWindow window;
     window.show();
     FirstPaintProbe::armIfRequested(&window);
-    QTimer::singleShot(0, &window, [&window, documents] {
-        for (const QString &path : documents)
-            window.openDocumentFile(path);
-    });
+    window.openAfterStart(documents);
     return app.exec();
 }
