@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
 #include "app/userfolders.h"
-#include "viewers/myweb.h"
+#include "viewers/webviewer.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 int main(int argc, char *argv[])
 {
     ignoreFileSizeLimitSignal();
-    MyWeb::prepareWebEngine();
+    WebViewer::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Strelk"));

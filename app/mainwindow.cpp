@@ -15,8 +15,8 @@
 #include "view/filechoice.h"
 #include "view/mdichild.h"
 #include "view/plainwarning.h"
-#include "viewers/myweb.h"
 #include "viewers/resulttextdialog.h"
+#include "viewers/webviewer.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -364,7 +364,9 @@ void MainWindow::on_actTXT_triggered()
 // viewer's own ("起始页").
 void MainWindow::openViewer(const QString &target, const QString &title)
 {
-    auto *viewer = new MyWeb;
+    WebViewer *viewer = WebViewer::create();
+    if (!viewer)
+        return;
     QMdiSubWindow *window = ui->mdiArea->addSubWindow(viewer);
     if (!title.isEmpty())
         viewer->setWindowTitle(title);
