@@ -184,10 +184,23 @@ void MainWindow::paintEvent(QPaintEvent *event)
     DocumentWindow::paintEvent(event);
     // Writing the association and starting the web engine for the start
     // page take long: the window is seen first, completely painted.
-    if (!m_startRequested) {
-        m_startRequested = true;
-        QTimer::singleShot(0, this, &MainWindow::finishStart);
-    }
+    requestStart();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    DocumentWindow::showEvent(event);
+    // A window shown minimised paints only when restored; its start does not wait.
+    if (isMinimized())
+        requestStart();
+}
+
+void MainWindow::requestStart()
+{
+    if (m_startRequested)
+        return;
+    m_startRequested = true;
+    QTimer::singleShot(0, this, &MainWindow::finishStart);
 }
 
 // Before any document opens, as every start must make sure of the association.

@@ -39,6 +39,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void openShellDocument(const QString &path) override;
     bool isDocumentOpen(const QString &path) const override;
     bool openDroppedFiles(const QStringList &paths) override;
@@ -75,6 +76,7 @@ private:
     void openViewer(const QString &target, const QString &title);
     void createStatusWidgets();
     void documentSaved(const QString &path);
+    void requestStart();
     void finishStart();
 
     Ui::MainWindow *ui;
