@@ -15,8 +15,8 @@
 #include "view/filechoice.h"
 #include "view/mdichild.h"
 #include "view/plainwarning.h"
-#include "viewers/myweb.h"
 #include "viewers/resulttextdialog.h"
+#include "viewers/webviewer.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -29,6 +29,9 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTimer>
+
+#include <utility>
 
 MainWindow::MainWindow(QWidget *parent)
     : DocumentWindow(parent)
@@ -60,11 +63,6 @@ MainWindow::MainWindow(QWidget *parent)
     refreshActions();
     ui->treeWidget->header()->hide();
 
-    const QString startPage = startPageAddress();
-    if (!startPage.isEmpty())
-        openViewer(startPage, QString());
-    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
-                          QStringLiteral(".ovy"), 1);
     startShellService();
 
     createStatusWidgets();
@@ -181,9 +179,57 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    DocumentWindow::paintEvent(event);
+    // Writing the association and starting the web engine for the start
+    // page take long: the window is seen first, completely painted.
+    requestStart();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    DocumentWindow::showEvent(event);
+    // A window shown minimised paints only when restored; its start does not wait.
+    if (isMinimized())
+        requestStart();
+}
+
+void MainWindow::requestStart()
+{
+    if (m_startRequested)
+        return;
+    m_startRequested = true;
+    QTimer::singleShot(0, this, &MainWindow::finishStart);
+}
+
+// Before any document opens, as every start must make sure of the association.
+void MainWindow::finishStart()
+{
+    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
+                          QStringLiteral(".ovy"), 1);
+    const QString startPage = startPageAddress();
+    if (!startPage.isEmpty())
+        openViewer(startPage, QString());
+    m_started = true;
+    const QStringList documents = std::exchange(m_documentsAfterStart, {});
+    for (const QString &path : documents)
+        openDocumentFile(path);
+}
+
+void MainWindow::openAfterStart(const QStringList &paths)
+{
+    if (!m_started) {
+        m_documentsAfterStart << paths;
+        return;
+    }
+    for (const QString &path : paths)
+        openDocumentFile(path);
+}
+
 void MainWindow::openShellDocument(const QString &path)
 {
-    openDocumentFile(path);
+    openAfterStart({ path });
 }
 
 bool MainWindow::isDocumentOpen(const QString &path) const
@@ -331,7 +377,9 @@ void MainWindow::on_actTXT_triggered()
 // viewer's own ("起始页").
 void MainWindow::openViewer(const QString &target, const QString &title)
 {
-    auto *viewer = new MyWeb;
+    WebViewer *viewer = WebViewer::create();
+    if (!viewer)
+        return;
     QMdiSubWindow *window = ui->mdiArea->addSubWindow(viewer);
     if (!title.isEmpty())
         viewer->setWindowTitle(title);

@@ -4,14 +4,11 @@
 #include "viewers/quietwebpage.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
 
-#include <unistd.h>
-
 MyWeb::MyWeb(QWidget *parent)
-    : QWidget(parent)
+    : WebViewer(parent)
     , ui(new Ui::MyWeb)
 {
     ui->setupUi(this);
@@ -45,14 +42,6 @@ QString MyWeb::pageTitle() const
     return ui->webView->title();
 }
 
-void MyWeb::prepareWebEngine()
-{
-    // Chromium will not run its sandbox for root; elsewhere it stays on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-}
-
 // The view hands drops to a child widget it creates later, so every child
 // gets the filter as it appears.
 void MyWeb::ignoreDropsOn(QObject *object)
@@ -74,6 +63,11 @@ bool MyWeb::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     default:
-        return QWidget::eventFilter(watched, event);
+        return WebViewer::eventFilter(watched, event);
     }
+}
+
+extern "C" Q_DECL_EXPORT WebViewer *createWebViewer(QWidget *parent)
+{
+    return new MyWeb(parent);
 }
