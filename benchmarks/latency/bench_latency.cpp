@@ -68,11 +68,13 @@ public:
         return { m_longest, m_longestInCommand };
     }
 
+    // Counted in ticks only: a paint that blocks the loop past `quiet`
+    // must still end in a tick that sees its gap.
     void settle()
     {
         m_quietSince = m_clock.elapsed();
-        while (m_clock.elapsed() - m_quietSince < quiet)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, int(tick));
+        while (m_last - m_quietSince < quiet)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 
 private:
