@@ -13,6 +13,7 @@
 #include "cad/caddialog.h"
 #include "dialogs/datadialog.h"
 #include "view/filechoice.h"
+#include "view/longworkprogress.h"
 #include "view/mdichild.h"
 #include "view/plainwarning.h"
 #include "viewers/resulttextdialog.h"
@@ -334,7 +335,13 @@ void MainWindow::on_actCAD_triggered()
     }
     // A failed DXF write stays silent; the DWG library's failures are told.
     QString failure;
-    if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure))) {
+    bool written = false;
+    {
+        const LongWorkProgress progress(this, dxf ? tr("正在生成DXF…") : tr("正在生成DWG数据…"),
+                                        data);
+        written = dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure);
+    }
+    if (!written) {
         if (!failure.isEmpty())
             PlainWarning::warn(this, failure);
         return;
@@ -480,9 +487,12 @@ void MainWindow::on_actAnalyse_triggered(bool checked)
     data.analysisOff = !checked;
     if (data.analysisOff)
         ui->widgetSketch->setSketch(60, 30, 300);
-    data.recalculate();
-    data.markChanged();
-    rebuildResultTree(child);
+    {
+        const LongWorkProgress progress(this, tr("正在分析…"), data);
+        data.recalculate();
+        data.markChanged();
+        rebuildResultTree(child);
+    }
     refreshActions();
     child->update();
 }

@@ -2,6 +2,7 @@
 
 #include "core/baseinfo.h"
 #include "core/judgezone.h"
+#include "core/progresscounter.h"
 #include "core/structuralplane.h"
 
 #include <QImage>
@@ -64,6 +65,11 @@ public:
     quint64 revision() const { return m_revision; }
     void markChanged() { ++m_revision; }
 
+    // Long loops (wedge lines, report, CAD drawings, result rows) tell this
+    // callback how far they have come; none is set by default.
+    void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+    const ProgressCallback &progressCallback() const { return m_progress; }
+
     // Id of the wedge line of two planes: 100 x first id + second id,
     // saturated to the 32-bit range for ids no dialog can produce.
     static qint32 wedgeId(qint32 firstId, qint32 secondId);
@@ -77,4 +83,5 @@ private:
     QString verdictText(const StructuralPlane &record) const;
 
     quint64 m_revision = 0;
+    ProgressCallback m_progress;
 };

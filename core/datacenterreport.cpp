@@ -107,7 +107,9 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
 
     heading(tr("结构面："));
     line(2, QStringLiteral("<ul>"));
+    ProgressCounter progress(m_progress, qint64(planes.size()) + wedges.size());
     for (const StructuralPlane &plane : qAsConst(planes)) {
+        progress.advance();
         QString kind;
         if (!plane.notes.isEmpty())
             kind = QStringLiteral("(%1)").arg(escaped(plane.notes));
@@ -129,6 +131,7 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
     heading(tr("楔形体："));
     line(2, QStringLiteral("<ul>"));
     for (const StructuralPlane &wedge : qAsConst(wedges)) {
+        progress.advance();
         line(2,
              QStringLiteral("<li>") + tr("%1×%2、").arg(wedge.id / 100).arg(wedge.id % 100)
                  + AngleText::compose(tr("%1°∠%2°："), wedge.direction, wedge.angle)

@@ -2,6 +2,7 @@
 
 #include "core/drawingstyle.h"
 #include "view/filechoice.h"
+#include "view/longworkprogress.h"
 #include "view/netdrawing.h"
 #include "view/plainwarning.h"
 
@@ -135,6 +136,7 @@ bool MdiChild::exportReportFile(QString &chosenPath)
         return false;
     }
     const bool written = writeSafely(path, [this](QIODevice &file) {
+        const LongWorkProgress progress(window(), tr("正在生成计算书…"), m_document);
         QImage picture(width(), height(), QImage::Format_ARGB32);
         renderNetImage(picture);
         m_document.writeReport(&file, picture);
