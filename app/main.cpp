@@ -1,3 +1,4 @@
+#include "app/batchexport.h"
 #include "app/filesizelimit.h"
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
@@ -14,6 +15,12 @@
 int main(int argc, char *argv[])
 {
     ignoreFileSizeLimitSignal();
+    if (BatchExport::isRequested(argc, argv)) {
+        BatchExport::chooseHeadlessPlatform();
+        QGuiApplication app(argc, argv);
+        registerCjkFontSubstitutes();
+        return BatchExport().run(app.arguments());
+    }
     MyWeb::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));

@@ -27,10 +27,19 @@ public:
 
     QString pageTitle() const;
 
+    // Has the web engine print what the view shows into a PDF file at
+    // `path`; pdfSaved reports the outcome.
+    void saveAsPdf(const QString &path);
+
+signals:
+    void pdfSaved(const QString &path, bool success);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showContextMenu(const QPoint &position);
+    void askPdfFileName();
     void ignoreDropsOn(QObject *object);
 
     Ui::MyWeb *ui;
