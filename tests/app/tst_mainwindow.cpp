@@ -177,6 +177,7 @@ void TestMainWindow::refreshActions()
 
     for (int i = 0; i < int(std::size(names)); ++i) {
         QAction *act = action(names[i]);
+        QVERIFY2(act, names[i]);
         QVERIFY2(act->isEnabled() == (enabled[i] == QLatin1Char('1')), names[i]);
         if (checked[i] != QLatin1Char('-'))
             QVERIFY2(act->isChecked() == (checked[i] == QLatin1Char('1')), names[i]);
