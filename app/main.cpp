@@ -1,3 +1,4 @@
+#include "app/batchexport.h"
 #include "app/filesizelimit.h"
 #include "app/firstpaintprobe.h"
 #include "app/fontsubstitutes.h"
@@ -14,6 +15,12 @@
 int main(int argc, char *argv[])
 {
     ignoreFileSizeLimitSignal();
+    if (BatchExport::isRequested(argc, argv)) {
+        BatchExport::chooseHeadlessPlatform();
+        QGuiApplication app(argc, argv);
+        registerCjkFontSubstitutes();
+        return BatchExport().run(app.arguments());
+    }
     WebViewer::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));

@@ -5,6 +5,8 @@
 #include "app/cadclipboardrecord.h"
 #include "app/desktopshortcut.h"
 #include "app/drawingstylebar.h"
+#include "app/figureexport.h"
+#include "app/netprint.h"
 #include "app/recentfiles.h"
 #include "app/resulttree.h"
 #include "app/resulttreekeeper.h"
@@ -27,6 +29,8 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
@@ -144,9 +148,10 @@ void MainWindow::refreshActions()
 {
     MdiChild *document = activeDocument();
     const bool hasDocument = document != nullptr;
-    for (QAction *action : {ui->actSave, ui->actSaveAs, ui->actData, ui->actBigCircle,
-                            ui->actPole, ui->actUpper, ui->actDown, ui->actAnalyse, ui->actMark,
-                            ui->actReport, ui->actCAD, ui->actPIC, ui->actTXT})
+    for (QAction *action :
+         { ui->actSave, ui->actSaveAs, ui->actData, ui->actBigCircle, ui->actPole, ui->actUpper,
+           ui->actDown, ui->actAnalyse, ui->actMark, ui->actReport, ui->actExportFigure,
+           ui->actPrint, ui->actCAD, ui->actPIC, ui->actTXT })
         action->setEnabled(hasDocument);
     if (!hasDocument)
         return;
@@ -164,7 +169,8 @@ void MainWindow::refreshActions()
     ui->actBigCircle->setChecked(bigCircle);
     ui->actPole->setEnabled(inputMode || !bigCircle);
     ui->actPole->setChecked(!bigCircle);
-    for (QAction *action : {ui->actMark, ui->actReport, ui->actCAD, ui->actPIC, ui->actTXT})
+    for (QAction *action : { ui->actMark, ui->actReport, ui->actExportFigure, ui->actPrint,
+                             ui->actCAD, ui->actPIC, ui->actTXT })
         action->setEnabled(!inputMode);
     ui->actAnalyse->setChecked(!inputMode);
 }
@@ -298,6 +304,25 @@ void MainWindow::on_actReport_triggered()
         return;
     statusBar()->showMessage(tr("导出计算书"), 2000);
     openViewer(path, QFileInfo(path).fileName());
+}
+
+void MainWindow::on_actExportFigure_triggered()
+{
+    if (MdiChild *child = activeDocument())
+        FigureExport::exportWindowFigure(child);
+}
+
+void MainWindow::on_actPrint_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    NetPrint::print(printer, child->document(), child->size(),
+                    [child](QPainter *painter, double radius) { child->drawNet(painter, radius); });
 }
 
 void MainWindow::on_actAbout_triggered()

@@ -50,6 +50,8 @@ private slots:
     void on_actNew_triggered();
     void on_actOpen_triggered();
     void on_actReport_triggered();
+    void on_actExportFigure_triggered();
+    void on_actPrint_triggered();
     void on_actAbout_triggered();
     void on_actCAD_triggered();
     void on_actPIC_triggered();

@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -33,6 +34,9 @@ public:
     bool readDocument(QIODevice *device);
     bool writeDocument(QIODevice *device);
     bool writeReport(QIODevice *device, const QImage &picture);
+    // The report's lines on the slope and the analysis settings: slope,
+    // hemisphere, representation, sliding and toppling criteria.
+    QStringList settingLines() const;
     void buildResultTexts();
 
     // CAD output, written by the CAD writers in cad/.

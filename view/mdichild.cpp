@@ -4,6 +4,7 @@
 #include "view/filechoice.h"
 #include "view/longworkprogress.h"
 #include "view/netdrawing.h"
+#include "view/netpicture.h"
 #include "view/plainwarning.h"
 
 #include <QApplication>
@@ -152,7 +153,12 @@ bool MdiChild::exportReportFile(QString &chosenPath)
 QString MdiChild::askSaveFileName(const QString &caption, const QString &filter,
                                   const QStringList &suffixes)
 {
-    const QString answer = QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter);
+    return completedSaveName(
+        QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter), suffixes);
+}
+
+QString MdiChild::completedSaveName(const QString &answer, const QStringList &suffixes)
+{
     if (answer.isEmpty())
         return QString();
     const QString path = withFileSuffix(answer, suffixes, suffixes.first());
@@ -346,9 +352,8 @@ bool MdiChild::renderNetImage(QImage &image)
 {
     image.fill(QColor(QStringLiteral("white")));
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.translate(0.47 * image.width(), 0.5 * image.height());
-    drawNet(&painter, 0.4 * qMin(image.width(), image.height()));
+    NetPicture::paint(painter, image.size(),
+                      [this](QPainter *netPainter, double radius) { drawNet(netPainter, radius); });
     return true;
 }
 

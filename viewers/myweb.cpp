@@ -5,7 +5,11 @@
 
 #include <QChildEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
+#include <QWebEnginePage>
 
 MyWeb::MyWeb(QWidget *parent)
     : WebViewer(parent)
@@ -20,6 +24,40 @@ MyWeb::MyWeb(QWidget *parent)
     setWindowTitle(tr("起始页"));
     ui->webView->setPage(new QuietWebPage(ui->webView));
     ignoreDropsOn(ui->webView);
+    // The engine's own menu, with saving as PDF added to it.
+    ui->webView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->webView, &QWidget::customContextMenuRequested, this, &MyWeb::showContextMenu);
+    connect(ui->webView->page(), &QWebEnginePage::pdfPrintingFinished, this, &MyWeb::pdfSaved);
+    connect(this, &MyWeb::pdfSaved, this, [this](const QString &path, bool success) {
+        if (!success)
+            QMessageBox::warning(this, tr("岚石赤平投影"),
+                                 tr("无法写入文件%1").arg(QDir::toNativeSeparators(path)));
+    });
+}
+
+void MyWeb::showContextMenu(const QPoint &position)
+{
+    QMenu *menu = ui->webView->page()->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(tr("另存为PDF…"), this, &MyWeb::askPdfFileName);
+    menu->popup(ui->webView->mapToGlobal(position));
+}
+
+void MyWeb::askPdfFileName()
+{
+    const QString answer
+        = QFileDialog::getSaveFileName(this, tr("另存为PDF"), windowTitle(), tr("PDF 文档(*.pdf)"));
+    if (answer.isEmpty())
+        return;
+    // The file dialog never adds the suffix to a typed name.
+    const QString suffix = QStringLiteral(".pdf");
+    saveAsPdf(answer.endsWith(suffix, Qt::CaseInsensitive) ? answer : answer + suffix);
+}
+
+void MyWeb::saveAsPdf(const QString &path)
+{
+    ui->webView->page()->printToPdf(path);
 }
 
 MyWeb::~MyWeb()

@@ -23,10 +23,19 @@ public:
 
     static QUrl targetUrl(const QString &target);
 
+    // Has the web engine print what the view shows into a PDF file at
+    // `path`; pdfSaved reports the outcome.
+    void saveAsPdf(const QString &path);
+
+signals:
+    void pdfSaved(const QString &path, bool success);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showContextMenu(const QPoint &position);
+    void askPdfFileName();
     void ignoreDropsOn(QObject *object);
 
     Ui::MyWeb *ui;
