@@ -90,6 +90,17 @@ namespace {
 
 } // namespace
 
+uint32_t dataAddressAfter(const QVector<Section> &storedSections)
+{
+    uint32_t address = FileHeaderSize;
+    for (const Section &section : storedSections) {
+        Q_ASSERT(!section.compressed);
+        const int pages = qMax(1, (section.data.size() + section.pageSize - 1) / section.pageSize);
+        address += uint32_t(pages * (0x20 + roundUp(section.pageSize, 0x20)));
+    }
+    return address + 0x20;
+}
+
 QByteArray dataPageHeader(int sectionId, const QByteArray &stored, uint64_t startOffset,
                           uint32_t fileOffset)
 {

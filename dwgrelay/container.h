@@ -28,6 +28,11 @@ struct ContainerOptions
 // in the given order, the section-info and page-map system pages.
 QByteArray assembleFile(const QVector<Section> &sections, const ContainerOptions &options);
 
+// File offset of the data of the section that follows these sections, all
+// stored uncompressed, at the start of the file: where a section that records
+// absolute offsets of its own parts (the preview) will lie.
+uint32_t dataAddressAfter(const QVector<Section> &storedSections);
+
 // Sealing of one page, exposed for checking against known pages.
 QByteArray dataPageHeader(int sectionId, const QByteArray &stored, uint64_t startOffset,
                           uint32_t fileOffset);

@@ -22,9 +22,10 @@ Drawing::Drawing()
     lineTypes.append(LineType { QStringLiteral("Continuous"), QStringLiteral("Solid line"), {} });
 }
 
-template<typename T> static T *findByName(QVector<T> &items, const QString &name)
+template<typename Items>
+static auto findByName(Items &items, const QString &name) -> decltype(&items[0])
 {
-    for (T &item : items) {
+    for (auto &item : items) {
         if (item.name.compare(name, Qt::CaseInsensitive) == 0)
             return &item;
     }
@@ -39,6 +40,11 @@ TextStyle *Drawing::textStyle(const QString &name)
 LineType *Drawing::lineType(const QString &name)
 {
     return findByName(lineTypes, name);
+}
+
+const Layer *Drawing::layer(const QString &name) const
+{
+    return findByName(layers, name);
 }
 
 int codePageIndex(const QString &codePage)

@@ -119,6 +119,7 @@ public:
 
     TextStyle *textStyle(const QString &name);
     LineType *lineType(const QString &name);
+    const Layer *layer(const QString &name) const;
 };
 
 // Windows code-page name of the drawing -> the index stored in the file

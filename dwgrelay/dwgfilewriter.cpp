@@ -2,6 +2,7 @@
 
 #include "container.h"
 #include "objectwriters.h"
+#include "preview.h"
 #include "sections.h"
 
 #include <QSaveFile>
@@ -37,10 +38,14 @@ QByteArray encodeDrawing(const Drawing &drawing)
     writeEntityObjects(context, records);
     const ObjectsSection objects = objectsSection(records);
 
+    const Section summary = storedSection("AcDb:SummaryInfo", 9, 0x80, summaryInfoSection(context));
+    const uint32_t previewAddress = dataAddressAfter({ summary });
+
     // Page order as AutoCAD writes it; ids stay contiguous without AppInfoHistory.
     const QVector<Section> sections = {
-        storedSection("AcDb:SummaryInfo", 9, 0x80, summaryInfoSection(context)),
-        storedSection("AcDb:Preview", 10, 0x400, previewSection()),
+        summary,
+        storedSection("AcDb:Preview", 10, 0x400,
+                      previewSection(previewBitmap(previewPixels(drawing)), previewAddress)),
         storedSection("AcDb:AppInfo", 11, 0x80, appInfoSection()),
         storedSection("AcDb:FileDepList", 12, 0x80, fileDependencySection(), 2),
         compressedSection("AcDb:RevHistory", 8, revisionHistorySection()),

@@ -188,13 +188,26 @@ QByteArray summaryInfoSection(const WriteContext &context)
     return w.bytes;
 }
 
-QByteArray previewSection()
+QByteArray previewSection(const QByteArray &bitmap, uint32_t dataAddress)
 {
-    // An empty thumbnail container: no images.
+    // Two entries as AutoCAD writes them: an all-zero header record, then
+    // the bitmap; each by code, absolute file offset and size.
+    constexpr uint8_t HeaderCode = 1, BitmapCode = 2;
+    constexpr uint32_t HeaderDataSize = 80;
+    constexpr uint32_t EntriesSize = 1 + 2 * 9;
+    const uint32_t headerAt = dataAddress + 16 + 4 + EntriesSize;
     RawWriter w;
     w.bytes = QByteArray(PreviewStart, 16);
-    w.rl(1);
-    w.rc(0);
+    w.rl(EntriesSize + HeaderDataSize + uint32_t(bitmap.size()));
+    w.rc(2);
+    w.rc(HeaderCode);
+    w.rl(headerAt);
+    w.rl(HeaderDataSize);
+    w.rc(BitmapCode);
+    w.rl(headerAt + HeaderDataSize);
+    w.rl(uint32_t(bitmap.size()));
+    w.bytes.append(QByteArray(int(HeaderDataSize), '\0'));
+    w.bytes += bitmap;
     w.bytes.append(PreviewEnd, 16);
     return w.bytes;
 }

@@ -43,7 +43,10 @@ ObjectsSection objectsSection(QVector<ObjectRecord> records);
 QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets);
 
 QByteArray summaryInfoSection(const WriteContext &context);
-QByteArray previewSection();
+// The thumbnail container with a header entry and the bitmap; `dataAddress`
+// is the file offset where the section's data will lie, as its entries
+// record absolute offsets.
+QByteArray previewSection(const QByteArray &bitmap, uint32_t dataAddress);
 QByteArray appInfoSection();
 QByteArray fileDependencySection();
 QByteArray revisionHistorySection();

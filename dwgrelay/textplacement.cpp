@@ -9,15 +9,15 @@ namespace {
     // SimSun's descent below the baseline: 36 of its 256 units per em.
     constexpr double DescentPerHeight = 36.0 / 256.0;
 
-    double textWidth(const Entity &text)
-    {
-        double width = 0.0;
-        for (uint character : text.text.toUcs4())
-            width += character < 0x80 ? 0.5 * text.height : text.height;
-        return width;
-    }
-
 } // namespace
+
+double textWidth(const Entity &text)
+{
+    double width = 0.0;
+    for (uint character : text.text.toUcs4())
+        width += character < 0x80 ? 0.5 * text.height : text.height;
+    return width;
+}
 
 QPointF textInsertionPoint(const Entity &text)
 {

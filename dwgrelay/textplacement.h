@@ -12,6 +12,9 @@ namespace dwg {
 // single-byte character advances half an em, any other character a whole one.
 QPointF textInsertionPoint(const Entity &text);
 
+// The advance of the whole text, measured as above.
+double textWidth(const Entity &text);
+
 } // namespace dwg
 
 #endif

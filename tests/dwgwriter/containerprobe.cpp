@@ -240,6 +240,51 @@ bool readContainer(const QByteArray &file, Container *c, QString *error)
     return true;
 }
 
+bool readPreview(const QByteArray &file, const Container &container, QVector<PreviewEntry> *entries,
+                 QString *error)
+{
+    static const QByteArray start = QByteArray::fromHex("1F256D07D43628289D57CA3F9D44102B");
+    static const QByteArray end = QByteArray::fromHex("E0DA92F82BC9D7D762A835C062BBEFD4");
+    const QByteArray section = container.data.value("AcDb:Preview");
+    // The file header holds the file offset of the section's data.
+    const uint32_t base = readRL(file, 0x0D);
+    if (section.size() < 37 || !section.startsWith(start)
+        || file.mid(int(base), section.size()) != section) {
+        *error = QStringLiteral("no preview section at the file header's address");
+        return false;
+    }
+    const uint32_t overall = readRL(section, 16);
+    if (20 + qint64(overall) + 16 != section.size() || section.mid(20 + int(overall)) != end) {
+        *error = QStringLiteral("overall size %1 does not reach the end sentinel").arg(overall);
+        return false;
+    }
+    const int count = uint8_t(section[20]);
+    // Entry data follows the table, one entry after another.
+    uint32_t next = base + 21 + 9 * uint32_t(count);
+    for (int i = 0; i < count; ++i) {
+        const int at = 21 + 9 * i;
+        PreviewEntry entry;
+        entry.code = uint8_t(section[at]);
+        entry.address = readRL(section, at + 1);
+        entry.size = readRL(section, at + 5);
+        if (entry.address != next || entry.address + entry.size > base + 20 + overall) {
+            *error = QStringLiteral("entry %1 at %2, size %3")
+                         .arg(i)
+                         .arg(entry.address)
+                         .arg(entry.size);
+            return false;
+        }
+        entry.data = file.mid(int(entry.address), int(entry.size));
+        next += entry.size;
+        entries->append(entry);
+    }
+    if (next != base + 20 + overall) {
+        *error = QStringLiteral("entries end at %1, data at %2").arg(next).arg(base + 20 + overall);
+        return false;
+    }
+    return true;
+}
+
 unsigned BitReader::bits(int count)
 {
     unsigned v = 0;

@@ -46,6 +46,21 @@ struct Container
 // Reads the whole container; false with `error` at the first inconsistency.
 bool readContainer(const QByteArray &file, Container *container, QString *error);
 
+// One entry of the preview's table: what it holds (1 header data, 2 BMP,
+// 3 WMF, 6 PNG), where it lies in the file and how long it is.
+struct PreviewEntry
+{
+    uint8_t code = 0;
+    uint32_t address = 0;
+    uint32_t size = 0;
+    QByteArray data;
+};
+
+// Reads the AcDb:Preview section of a read container: sentinels, overall
+// size and the entries, whose file offsets must point into this section.
+bool readPreview(const QByteArray &file, const Container &container, QVector<PreviewEntry> *entries,
+                 QString *error);
+
 // Bit reader for object records.
 class BitReader
 {

@@ -24,6 +24,7 @@
 
 using BitWriting = std::function<void(dwg::BitWriter &)>;
 Q_DECLARE_METATYPE(BitWriting)
+Q_DECLARE_METATYPE(dwg::Entity)
 
 namespace {
 
@@ -139,6 +140,28 @@ dwg::Drawing fixedDrawing()
     for (int i = 0; i < 700; ++i)
         drawing.entities.append(circleAt(i * 0.5, -i * 0.25, 1.0 + i % 7));
     return drawing;
+}
+
+// A drawing of the net as the program writes it: the primitive circle on
+// the net layer, in the layer's colour.
+dwg::Drawing primitiveCircleDrawing()
+{
+    dwg::Drawing drawing = netDrawing();
+    drawing.entities.append(circleAt(0, 0, 50));
+    return drawing;
+}
+
+// A preview bitmap (info header, palette, pixels) as an image, read by Qt's
+// BMP reader once the file header is put before it.
+QImage decodeBitmap(const QByteArray &bitmap)
+{
+    const uint32_t infoSize = probe::readRL(bitmap, 0);
+    const uint32_t colours = probe::readRL(bitmap, 32);
+    QByteArray file("BM");
+    for (uint32_t v : { uint32_t(14 + bitmap.size()), 0u, 14 + infoSize + 4 * colours })
+        file += QByteArray(reinterpret_cast<const char *>(&v), 4);
+    file += bitmap;
+    return QImage::fromData(file, "BMP");
 }
 
 // Address of the first page of a section in a read container.
@@ -266,6 +289,10 @@ private slots:
     void objectsOfNewDrawing();
     void largeDrawingPages();
     void fixedDrawingBytes();
+    void previewSections_data();
+    void previewSections();
+    void previewPicture_data();
+    void previewPicture();
     void netTables();
     void cadDrawingContent();
     void asciiInCodePages_data();
@@ -781,7 +808,208 @@ void TestDwgWriter::fixedDrawingBytes()
     }
     const QByteArray pinned = file.left(0x80) + file.mid(0x100, int(headerPage) - 0x100);
     QCOMPARE(QCryptographicHash::hash(pinned, QCryptographicHash::Sha256).toHex(),
-             QByteArray("9f4281ac9d6a4cca71188344b37e2613920b58f7f70b61fc4ded09158840f752"));
+             QByteArray("6f679b079ebe3f022e5361c76d09654616cc7de505c6525e97e02ee1647ec10f"));
+}
+
+void TestDwgWriter::previewSections_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QSize>("size");
+    // AutoCAD's thumbnails are as wide as its view's aspect allows.
+    const struct
+    {
+        const char *name;
+        QSize size;
+    } samples[] = { { "Arc.dwg", { 256, 102 } },  { "circle.dwg", { 256, 109 } },
+                    { "Line.dwg", { 256, 102 } }, { "Polyline.dwg", { 256, 109 } },
+                    { "Text.dwg", { 256, 107 } }, { "example_2004.dwg", { 216, 140 } } };
+    for (const auto &sample : samples)
+        QTest::newRow(sample.name) << readSample(QString::fromLatin1(sample.name)) << sample.size;
+    QTest::newRow("new drawing") << dwg::encodeDrawing(netDrawing()) << QSize(160, 160);
+    QTest::newRow("net drawing") << dwg::encodeDrawing(primitiveCircleDrawing()) << QSize(160, 160);
+    QTest::newRow("every entity kind") << dwg::encodeDrawing(fixedDrawing()) << QSize(160, 160);
+}
+
+// Our preview is read by the code that reads AutoCAD's: a header record and
+// an 8-bit bitmap over a 256-colour palette whose first entry is the
+// background.
+void TestDwgWriter::previewSections()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QSize, size);
+    if (file.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("AutoCAD samples not found in %1").arg(samplesDir())));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+    QVector<probe::PreviewEntry> entries;
+    QVERIFY2(probe::readPreview(file, container, &entries, &error), qPrintable(error));
+    for (const probe::SectionInfo &s : container.sections) {
+        if (s.name == "AcDb:Preview") {
+            QCOMPARE(s.compressed, 1u);
+            QCOMPARE(s.pageSize, uint32_t((s.size + 0x3FF) / 0x400 * 0x400));
+        }
+    }
+
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries[0].code, uint8_t(1));
+    QCOMPARE(entries[0].data, QByteArray(80, '\0'));
+    QCOMPARE(entries[1].code, uint8_t(2));
+    const QByteArray bitmap = entries[1].data;
+    QCOMPARE(probe::readRL(bitmap, 0), 40u);
+    QCOMPARE(probe::readRL(bitmap, 4), uint32_t(size.width()));
+    QCOMPARE(probe::readRL(bitmap, 8), uint32_t(size.height())); // rows bottom-up
+    QCOMPARE(probe::readRL(bitmap, 12), 0x00080001u); // one plane, 8 bits a pixel
+    QCOMPARE(probe::readRL(bitmap, 16), 0u); // no compression
+    const uint32_t pixels = uint32_t((size.width() + 3) / 4 * 4 * size.height());
+    QCOMPARE(probe::readRL(bitmap, 20), pixels);
+    QCOMPARE(probe::readRL(bitmap, 32), 256u);
+    QCOMPARE(uint32_t(bitmap.size()), 40 + 256 * 4 + pixels);
+
+    const QImage image = decodeBitmap(bitmap);
+    QCOMPARE(image.size(), size);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    }
+    QRgb mostCommon = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > counts.value(mostCommon))
+            mostCommon = it.key();
+    }
+    QCOMPARE(QColor(mostCommon), QColor(33, 40, 48));
+    QCOMPARE(QColor(image.color(0)), QColor(33, 40, 48));
+}
+
+void TestDwgWriter::previewPicture_data()
+{
+    QTest::addColumn<dwg::Entity>("mark");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QRectF>("region"); // where the mark lies, in drawing units
+    const QString layer = QLatin1String(dwg::NetLayer);
+
+    dwg::Entity north;
+    north.kind = dwg::EntityKind::Polyline2D;
+    north.layer = layer;
+    north.color = 1;
+    north.vertices = { { 0, 5 }, { 0, 25 }, { 0, 40 } };
+    QTest::newRow("polyline to the north")
+        << north << QColor(Qt::red) << QRectF(QPointF(0, 5), QPointF(0, 40));
+
+    dwg::Entity arc;
+    arc.kind = dwg::EntityKind::Arc;
+    arc.layer = layer;
+    arc.color = 3;
+    arc.radius = 30;
+    arc.startAngle = 0.2;
+    arc.endAngle = 1.3;
+    QTest::newRow("arc in the first quadrant")
+        << arc << QColor(Qt::green)
+        << QRectF(QPointF(30 * std::cos(1.3), 30 * std::sin(0.2)),
+                  QPointF(30 * std::cos(0.2), 30 * std::sin(1.3)));
+
+    dwg::Entity wrapping = arc;
+    wrapping.color = 4;
+    wrapping.radius = 20;
+    wrapping.startAngle = 5.5;
+    wrapping.endAngle = 0.8;
+    QTest::newRow("arc over angle zero")
+        << wrapping << QColor(Qt::cyan)
+        << QRectF(QPointF(20 * std::cos(0.8), 20 * std::sin(5.5)), QPointF(20, 20 * std::sin(0.8)));
+
+    dwg::Entity southEast = circleAt(30, -30, 6);
+    southEast.color = 5;
+    QTest::newRow("circle in the south-east")
+        << southEast << QColor(Qt::blue) << QRectF(QPointF(24, -36), QPointF(36, -24));
+
+    // Centred on (-25, -20): 14 units wide (two single-byte characters of
+    // half the height, a space, two of the whole height), middle of the height.
+    dwg::Entity label;
+    label.kind = dwg::EntityKind::Text;
+    label.layer = layer;
+    label.color = 6;
+    label.textStyle = QLatin1String(dwg::NetTextStyle);
+    label.anchor = { -25, -20 };
+    label.height = 4;
+    label.text = QString::fromUtf8("J1 节理");
+    label.horizontalAlignment = 1;
+    label.verticalAlignment = 2;
+    QTest::newRow("centred text") << label << QColor(Qt::magenta)
+                                  << QRectF(QPointF(-32, -20), QPointF(-18, -20));
+}
+
+// The drawing's extents fill the thumbnail: every sampled point of the
+// primitive circle is drawn, in white as AutoCAD draws colour 7 on its dark
+// background, and an entity of another colour lies where it is in the drawing.
+void TestDwgWriter::previewPicture()
+{
+    QFETCH(dwg::Entity, mark);
+    QFETCH(QColor, colour);
+    QFETCH(QRectF, region);
+    dwg::Drawing drawing = primitiveCircleDrawing();
+    drawing.entities.append(mark);
+    const QByteArray file = dwg::encodeDrawing(drawing);
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file, &container, &error), qPrintable(error));
+    QVector<probe::PreviewEntry> entries;
+    QVERIFY2(probe::readPreview(file, container, &entries, &error), qPrintable(error));
+    QCOMPARE(entries.size(), 2);
+    const QImage image = decodeBitmap(entries[1].data);
+    QCOMPARE(image.size(), QSize(160, 160));
+
+    const QRgb white = qRgb(255, 255, 255);
+    QRect circle;
+    int whitePixels = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == white) {
+                circle |= QRect(x, y, 1, 1);
+                ++whitePixels;
+            }
+        }
+    }
+    // Fitted with a margin of a few pixels, round.
+    QVERIFY2(circle.width() >= 150 && circle.width() <= 160,
+             qPrintable(QString::number(circle.width())));
+    QVERIFY(qAbs(circle.width() - circle.height()) <= 1);
+    const QPointF centre = QRectF(circle).center() - QPointF(0.5, 0.5);
+    const double radius = (circle.width() - 1) / 2.0;
+    // An outline, not a disc.
+    QVERIFY(whitePixels < 2 * M_PI * radius * 1.5);
+    const auto drawnNear = [&image, white](const QPointF &p) {
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q = p.toPoint() + QPoint(dx, dy);
+                if (image.valid(q) && image.pixel(q) == white)
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (int degrees = 0; degrees < 360; degrees += 5) {
+        const double a = qDegreesToRadians(double(degrees));
+        const QPointF p = centre + QPointF(radius * std::cos(a), -radius * std::sin(a));
+        QVERIFY2(drawnNear(p), qPrintable(QStringLiteral("circle at %1 degrees").arg(degrees)));
+    }
+
+    // Pixels back to drawing units (y up), within a pixel and a half.
+    const double unitsPerPixel = 50 / radius;
+    const QRectF allowed = region.normalized().adjusted(-1.5 * unitsPerPixel, -1.5 * unitsPerPixel,
+                                                        1.5 * unitsPerPixel, 1.5 * unitsPerPixel);
+    int marked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != colour.rgb())
+                continue;
+            ++marked;
+            const QPointF p((x - centre.x()) * unitsPerPixel, (centre.y() - y) * unitsPerPixel);
+            QVERIFY2(allowed.contains(p),
+                     qPrintable(QStringLiteral("pixel at %1, %2").arg(p.x()).arg(p.y())));
+        }
+    }
+    QVERIFY(marked >= 10);
 }
 
 void TestDwgWriter::netTables()
