@@ -5,7 +5,6 @@
 #include "core/netlabels.h"
 #include "fileio/cadoutput.h"
 
-#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -116,11 +115,18 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
 
 QByteArray DataCenter::entityList() const
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QXmlStreamWriter writer(&buffer);
+    return entityListText().toUtf8();
+}
+
+QString DataCenter::entityListText() const
+{
+    // Written as text, which the clipboard takes: encoding a list of hundreds
+    // of megabytes to UTF-8 and back cost as much as writing it. A writer on
+    // a string leaves the encoding out of the declaration, so it is written
+    // here; the writer starts the root on the next line, as after its own.
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    QXmlStreamWriter writer(&text);
     writer.setAutoFormatting(true);
-    writer.writeStartDocument();
     writer.writeStartElement(QStringLiteral("entities"));
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
 
@@ -140,7 +146,7 @@ QByteArray DataCenter::entityList() const
 
     writer.writeEndElement();
     writer.writeEndDocument();
-    return buffer.data();
+    return text;
 }
 
 bool DataCenter::writeDxf(const QString &path)
@@ -216,7 +222,7 @@ bool DataCenter::copyToDwg(const QString &path, QString *failure)
     if (qGuiApp) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(QString::fromUtf8(entityList()));
+        clipboard->setText(entityListText());
     }
     const MakeDwg dwg;
     if (!dwg.checkRuntime())

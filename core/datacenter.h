@@ -45,6 +45,8 @@ public:
     QByteArray dxfDrawing() const;
     // The entity list handed to the DWG library, as UTF-8 XML.
     QByteArray entityList() const;
+    // The same list as text, the form the clipboard carries.
+    QString entityListText() const;
     bool copyToDwg(const QString &path, QString *failure = nullptr);
     int writeDxfGreatCircles(QTextStream &out, int handle, int radius, double textHeight) const;
     int writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const;

@@ -126,7 +126,7 @@ namespace {
 
 } // namespace
 
-void writeDictionaryObjects(const WriteContext &context, QVector<ObjectRecord> &out)
+void writeDictionaryObjects(const WriteContext &context, EncodedRecords &out)
 {
     out.append(dictionaryRecord(TypeDictionary, Handle::NamedObjects, 0,
                                 { { "ACAD_COLOR", Handle::ColorDictionary },

@@ -32,7 +32,7 @@ namespace {
 QByteArray encodeDrawing(const Drawing &drawing)
 {
     const WriteContext context(drawing);
-    QVector<ObjectRecord> records;
+    EncodedRecords records;
     writeTableObjects(context, records);
     writeDictionaryObjects(context, records);
     writeEntityObjects(context, records);

@@ -141,7 +141,7 @@ QVector<ObjectRecord> polylineRecords(const Entity &polyline, const EntityHandle
     return records;
 }
 
-void writeEntityObjects(const WriteContext &context, QVector<ObjectRecord> &out)
+void writeEntityObjects(const WriteContext &context, EncodedRecords &out)
 {
     const QVector<Entity> &entities = context.drawing.entities;
     for (int i = 0; i < entities.size(); ++i) {

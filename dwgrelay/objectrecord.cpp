@@ -72,6 +72,20 @@ void ObjectRecord::writeTableRecordStart(const QByteArray &name)
     handles.writeH(HardPointer, 0);
 }
 
+void EncodedRecords::append(const ObjectRecord &record)
+{
+    const int offset = m_bytes.size();
+    m_bytes += record.encode();
+    m_entries.append({ record.handle(), offset, m_bytes.size() - offset });
+}
+
+EncodedRecords &EncodedRecords::operator+=(const QVector<ObjectRecord> &records)
+{
+    for (const ObjectRecord &record : records)
+        append(record);
+    return *this;
+}
+
 QByteArray ObjectRecord::encode() const
 {
     BitWriter record;

@@ -108,6 +108,30 @@ private:
     uint32_t m_handle;
 };
 
+// Object records encoded as they are added, only their bytes kept: a drawing
+// of a million entities makes millions of records.
+class EncodedRecords
+{
+public:
+    struct Entry
+    {
+        uint32_t handle;
+        int offset; // into bytes()
+        int size;
+    };
+
+    void append(const ObjectRecord &record);
+    EncodedRecords &operator+=(const QVector<ObjectRecord> &records);
+
+    int size() const { return m_entries.size(); }
+    const QVector<Entry> &entries() const { return m_entries; }
+    const QByteArray &bytes() const { return m_bytes; }
+
+private:
+    QVector<Entry> m_entries;
+    QByteArray m_bytes;
+};
+
 } // namespace dwg
 
 #endif

@@ -14,10 +14,10 @@ ObjectRecord controlRecord(int type, uint32_t handle, const QVector<uint32_t> &e
 // DIMPOST through DIMATFIT of the ISO-25 style: the same run of fields in the
 // header and in the DIMSTYLE record.
 void writeDimensionValues(BitWriter &data);
-void writeTableObjects(const WriteContext &context, QVector<ObjectRecord> &out);
+void writeTableObjects(const WriteContext &context, EncodedRecords &out);
 
 // Dictionaries, their items and the two layouts.
-void writeDictionaryObjects(const WriteContext &context, QVector<ObjectRecord> &out);
+void writeDictionaryObjects(const WriteContext &context, EncodedRecords &out);
 
 // Entities.
 ObjectRecord::EntityCommon entityCommon(const WriteContext &context, const Entity &entity);
@@ -31,7 +31,7 @@ ObjectRecord textRecord(const Entity &text, const QByteArray &encodedText, uint3
 // The polyline, its vertices and its SEQEND.
 QVector<ObjectRecord> polylineRecords(const Entity &polyline, const EntityHandles &handles,
                                       const ObjectRecord::EntityCommon &common);
-void writeEntityObjects(const WriteContext &context, QVector<ObjectRecord> &out);
+void writeEntityObjects(const WriteContext &context, EncodedRecords &out);
 
 } // namespace dwg
 

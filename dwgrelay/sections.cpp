@@ -117,17 +117,22 @@ QByteArray classesSection()
     return framed(ClassesStart, ClassesEnd, d) + QByteArray(8, '\0');
 }
 
-ObjectsSection objectsSection(QVector<ObjectRecord> records)
+ObjectsSection objectsSection(const EncodedRecords &records)
 {
-    std::sort(records.begin(), records.end(),
-              [](const ObjectRecord &a, const ObjectRecord &b) { return a.handle() < b.handle(); });
+    QVector<EncodedRecords::Entry> entries = records.entries();
+    std::sort(entries.begin(), entries.end(),
+              [](const EncodedRecords::Entry &a, const EncodedRecords::Entry &b) {
+                  return a.handle < b.handle;
+              });
     ObjectsSection section;
     RawWriter prefix;
     prefix.rl(ObjectsPrefix);
     section.data = prefix.bytes;
-    for (const ObjectRecord &record : records) {
-        section.offsets.append({ record.handle(), uint32_t(section.data.size()) });
-        section.data += record.encode();
+    section.data.reserve(prefix.bytes.size() + records.bytes().size());
+    section.offsets.reserve(entries.size());
+    for (const EncodedRecords::Entry &entry : entries) {
+        section.offsets.append({ entry.handle, uint32_t(section.data.size()) });
+        section.data.append(records.bytes().constData() + entry.offset, entry.size);
     }
     return section;
 }

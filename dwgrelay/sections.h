@@ -39,7 +39,7 @@ struct ObjectsSection
     QVector<std::pair<uint32_t, uint32_t>> offsets; // handle -> offset, ascending handles
 };
 // Records are placed in ascending handle order.
-ObjectsSection objectsSection(QVector<ObjectRecord> records);
+ObjectsSection objectsSection(const EncodedRecords &records);
 QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets);
 
 QByteArray summaryInfoSection(const WriteContext &context);

@@ -192,7 +192,7 @@ ObjectRecord controlRecord(int type, uint32_t handle, const QVector<uint32_t> &e
     return record;
 }
 
-void writeTableObjects(const WriteContext &context, QVector<ObjectRecord> &out)
+void writeTableObjects(const WriteContext &context, EncodedRecords &out)
 {
     const Drawing &drawing = context.drawing;
 

@@ -46,14 +46,14 @@ namespace {
 
     bool readAttribute(const QXmlStreamAttributes &attributes, const char *name, double *value)
     {
-        const QString key = QLatin1String(name);
+        const QLatin1String key(name);
         return attributes.hasAttribute(key) && readReal(attributes.value(key), value);
     }
 
     bool readAttribute(const QXmlStreamAttributes &attributes, const char *name, int low, int high,
                        int *value)
     {
-        const QString key = QLatin1String(name);
+        const QLatin1String key(name);
         return attributes.hasAttribute(key) && readInteger(attributes.value(key), low, high, value);
     }
 
@@ -123,7 +123,7 @@ namespace {
         {
             Entity entity;
             entity.kind = kind;
-            entity.layer = QLatin1String(dwg::NetLayer);
+            entity.layer = layer;
             return entity;
         }
 
@@ -157,7 +157,7 @@ namespace {
             if (xml.hasError())
                 return false;
             if (property.type == ZoneType)
-                polyline.lineType = QLatin1String(dwg::ZoneLineType);
+                polyline.lineType = zoneLineType;
             add(polyline, property);
             return true;
         }
@@ -225,7 +225,7 @@ namespace {
             case EntityKind::Text: {
                 if (!parts.point || !parts.txt || !parts.height || !parts.align)
                     return false;
-                entity.textStyle = QLatin1String(dwg::NetTextStyle);
+                entity.textStyle = textStyle;
                 entity.anchor = parts.at;
                 entity.height = parts.heightValue;
                 entity.text = parts.string;
@@ -248,9 +248,9 @@ namespace {
                     entity.startAngle = parts.a1;
                     entity.endAngle = parts.a2;
                     if (parts.prop.type == SlopeType)
-                        entity.lineType = QLatin1String(dwg::SlopeLineType);
+                        entity.lineType = slopeLineType;
                 } else if (parts.prop.type == ZoneType) {
-                    entity.lineType = QLatin1String(dwg::ZoneLineType);
+                    entity.lineType = zoneLineType;
                 }
                 add(entity, parts.prop);
                 return true;
@@ -263,6 +263,11 @@ namespace {
         QXmlStreamReader &xml;
         dwg::Drawing &drawing;
         int objects = 0;
+        // Shared by every entity rather than a copy each.
+        const QString layer = QLatin1String(dwg::NetLayer);
+        const QString textStyle = QLatin1String(dwg::NetTextStyle);
+        const QString zoneLineType = QLatin1String(dwg::ZoneLineType);
+        const QString slopeLineType = QLatin1String(dwg::SlopeLineType);
     };
 
 } // namespace

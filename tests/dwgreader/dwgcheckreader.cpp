@@ -298,7 +298,9 @@ namespace {
             QByteArray name = r.bytes(64);
             const int zero = name.indexOf('\0');
             s.name = QString::fromLatin1(zero >= 0 ? name.left(zero) : name);
-            if (r.overrun || pages > 4096 || !r.has(qint64(pages) * 16))
+            // The page's own size bounds the count: the largest drawings
+            // the writer makes have thousands of object pages.
+            if (r.overrun || !r.has(qint64(pages) * 16))
                 return fail(QStringLiteral("section info cut short at section %1").arg(i));
             for (quint32 p = 0; p < pages; ++p) {
                 SectionPage sp;

@@ -1,13 +1,15 @@
 #include "app/mainwindow.h"
 #include "app/userprivatefolder.h"
+#include "benchmarks/view/generateddocument.h"
 #include "cad/makedwg.h"
 #include "common/dxfreadback.h"
 #include "common/modalanswer.h"
-#include "core/netlabels.h"
 #include "core/drawingstyle.h"
+#include "core/netlabels.h"
 #include "documents.h"
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
+#include "dwgrelay/objectrecord.h"
 #include "dwgrelay/relay/classcad.h"
 #include "dwgwriter/containerprobe.h"
 #include "entitylist.h"
@@ -54,6 +56,28 @@ QString list(const QString &body, const QString &version = QStringLiteral("1.0")
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<entities version=\"%1\">%2"
                           "</entities>\n")
         .arg(version, body);
+}
+
+// A list whose body is `head`, `repeated` `repeats` times and `tail`, built
+// in place: the largest are close to a gigabyte.
+QString repeatedList(const QString &head, const QString &repeated, int repeats, const QString &tail)
+{
+    const QString close = QStringLiteral("</entities>\n");
+    QString open = list(QString());
+    open.chop(close.size());
+    QString text;
+    text.reserve(int(open.size() + head.size() + qint64(repeated.size()) * repeats + tail.size()
+                     + close.size()));
+    text += open;
+    text += head;
+    const int start = text.size();
+    text.resize(start + repeated.size() * repeats);
+    QChar *out = text.data() + start;
+    for (int i = 0; i < repeats; ++i)
+        out = std::copy(repeated.cbegin(), repeated.cend(), out);
+    text += tail;
+    text += close;
+    return text;
 }
 
 QString textElement(const QString &text)
@@ -103,6 +127,27 @@ bool readDocument(DataCenter &data, QByteArray bytes)
     return data.readDocument(&buffer);
 }
 
+// The most a document file may hold.
+constexpr qint64 largestDocumentBytes = 16 * 1024 * 1024;
+
+// The document with its planes' notes made as long as the file allows:
+// each of at most 65,536 double quotes, one byte each inside single quotes,
+// six characters ("&quot;") each in the entity list.
+QByteArray withNotesFillingFile(const QByteArray &document)
+{
+    const QByteArray empty = "notes=\"\"";
+    QList<QByteArray> pieces = document.split('\n');
+    qint64 room = largestDocumentBytes - document.size();
+    for (QByteArray &piece : pieces) {
+        if (!piece.trimmed().startsWith("<Dip ") || room == 0)
+            continue;
+        const int length = int(qMin<qint64>(room, 65536));
+        piece.replace(empty, "notes='" + QByteArray(length, '"') + '\'');
+        room -= length;
+    }
+    return pieces.join('\n');
+}
+
 QString fuzzFolder()
 {
     return QStringLiteral(STRELK_SOURCE_DIR "/dwgrelay/fuzz");
@@ -139,9 +184,12 @@ private slots:
     void otherThreadIsRefused();
     void plantedLinkIsReplaced();
     void unwritableFolder();
+    void boundedCounts_data();
     void boundedCounts();
     void longestLabelOfADocument();
     void longestNoteCopiesToDwg();
+    void largestDocumentsCopyToDwg_data();
+    void largestDocumentsCopyToDwg();
     void replayFuzzInputs();
     void programCopiesToZwcad();
 
@@ -744,36 +792,50 @@ void TestDwgRelay::unwritableFolder()
 }
 
 // A list from a hostile program cannot make the library build an endless
-// drawing: past the limits the whole list is refused.
+// drawing: up to the limits a list converts, past them the whole list is
+// refused.
+void TestDwgRelay::boundedCounts_data()
+{
+    using ACadLib::ClassCad;
+    QTest::addColumn<QString>("head");
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<int>("repeats");
+    QTest::addColumn<QString>("tail");
+    QTest::addColumn<bool>("converts");
+
+    const QString point = QStringLiteral("<Point x=\"1\" y=\"2\"/>");
+    const QString line = QStringLiteral("<line>") + point + "</line>";
+    const QString text = QStringLiteral("<text><Point x=\"0\" y=\"0\"/><Txt>");
+    const QString textEnd
+        = QStringLiteral("</Txt><Height>1</Height><Align H=\"0\" V=\"1\" rotate=\"0\"/></text>");
+    // A polyline and its vertices count one object each.
+    QTest::newRow("vertices at the limit")
+        << "<line>" << point << ClassCad::MaxObjects - 1 << "</line>" << true;
+    QTest::newRow("vertices past the limit")
+        << "<line>" << point << ClassCad::MaxObjects << "</line>" << false;
+    QTest::newRow("lines at the limit") << "" << line << ClassCad::MaxObjects / 2 << "" << true;
+    QTest::newRow("lines past the limit")
+        << "" << line << ClassCad::MaxObjects / 2 + 1 << "" << false;
+    QTest::newRow("label at the limit")
+        << text << "x" << ClassCad::MaxStringLength << textEnd << true;
+    QTest::newRow("label past the limit")
+        << text << "x" << ClassCad::MaxStringLength + 1 << textEnd << false;
+    // Declaration, root and comment take 82 units: one more than the limit.
+    QTest::newRow("text past the limit") << "<!--"
+                                         << " " << ClassCad::MaxTextLength - 81 << "-->" << false;
+}
+
 void TestDwgRelay::boundedCounts()
 {
+    QFETCH(QString, head);
+    QFETCH(QString, repeated);
+    QFETCH(int, repeats);
+    QFETCH(QString, tail);
+    QFETCH(bool, converts);
+    const QString text = repeatedList(head, repeated, repeats, tail);
+    dwg::Drawing drawing;
     const ACadLib::ClassCad cad;
-    const QString point = QStringLiteral("<Point x=\"1\" y=\"2\"/>");
-    {
-        dwg::Drawing drawing;
-        QVERIFY(!cad.ParseXml(
-            list("<line>" + point.repeated(ACadLib::ClassCad::MaxObjects) + "</line>"), drawing));
-    }
-    {
-        dwg::Drawing drawing;
-        const QString many = QStringLiteral("<line>") + point + "</line>";
-        QVERIFY(!cad.ParseXml(list(many.repeated(ACadLib::ClassCad::MaxObjects / 2 + 1)), drawing));
-    }
-    {
-        dwg::Drawing drawing;
-        QVERIFY(cad.ParseXml(
-            list(textElement(QString(ACadLib::ClassCad::MaxStringLength, QLatin1Char('x')))),
-            drawing));
-        QVERIFY(!cad.ParseXml(
-            list(textElement(QString(ACadLib::ClassCad::MaxStringLength + 1, QLatin1Char('x')))),
-            drawing));
-    }
-    {
-        dwg::Drawing drawing;
-        QString huge
-            = list(QStringLiteral("<!--") + QString(ACadLib::ClassCad::MaxTextLength, ' ') + "-->");
-        QVERIFY(!cad.ParseXml(huge, drawing));
-    }
+    QCOMPARE(cad.ParseXml(text, drawing), converts);
 }
 
 // A plane with the lowest id, the longest note and the longest angles an
@@ -839,6 +901,98 @@ void TestDwgRelay::longestNoteCopiesToDwg()
     QCOMPARE(labels, 1);
     const QString difference = compareDrawing(path, expected);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestDwgRelay::largestDocumentsCopyToDwg_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("notesFillFile");
+    QTest::newRow("300 planes") << 300 << false;
+    QTest::newRow("1000 planes, notes filling the file") << 1000 << true;
+}
+
+// Great circles with full labels give the longest list; the largest
+// document the reader takes copies to ZWCAD. The 300-plane drawing is
+// compared entity by entity; the test reader would need gigabytes for the
+// 1000-plane one, whose records are counted by type and checked for CRCs.
+void TestDwgRelay::largestDocumentsCopyToDwg()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, notesFillFile);
+    QByteArray bytes;
+    {
+        DataCenter generated;
+        loadGeneratedPlanes(generated, planes, true);
+        generated.baseInfo.BigCircle = true;
+        generated.baseInfo.ShowMark = 3;
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        generated.writeDocument(&file);
+    }
+    if (notesFillFile) {
+        bytes = withNotesFillingFile(bytes);
+        QCOMPARE(bytes.size(), largestDocumentBytes);
+        DataCenter larger;
+        QVERIFY(!readDocument(larger, bytes + ' '));
+    }
+
+    DataCenter data;
+    QVERIFY(readDocument(data, bytes));
+    QCOMPARE(data.planes.size(), planes);
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    data.analysisOff = false;
+    data.recalculate();
+    data.cadRadius = 100;
+    data.cadTextHeight = 5;
+    const QString path = scratch.filePath(QStringLiteral("largest.dwg"));
+    QString failure;
+    QVERIFY2(data.copyToDwg(path, &failure), qPrintable(failure));
+
+    if (!notesFillFile) {
+        const QString difference
+            = compareDrawing(path, readEntityList(QGuiApplication::clipboard()->text()));
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        return;
+    }
+
+    // Records the list asks for, by type: a line or polyline is a POLYLINE_2D,
+    // a VERTEX_2D per point and a SEQEND; every text has one point.
+    QMap<int, int> wanted;
+    {
+        const QString list = QGuiApplication::clipboard()->text();
+        QGuiApplication::clipboard()->clear();
+        const auto count = [&list](const char *tag) { return list.count(QLatin1String(tag)); };
+        const int texts = count("<text>");
+        const int polylines = count("<line>") + count("<polyline>");
+        wanted = { { dwg::TypeText, texts },
+                   { dwg::TypePolyline2D, polylines },
+                   { dwg::TypeVertex2D, count("<Point ") - texts },
+                   { dwg::TypeSequenceEnd, polylines },
+                   { dwg::TypeCircle, count("<circle>") },
+                   { dwg::TypeArc, count("<arc>") } };
+        // The frame's 13, the slope's, one per plane and wedge.
+        QCOMPARE(texts, 13 + 1 + planes + data.wedges.size());
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    probe::Container container;
+    QString error;
+    QVERIFY2(probe::readContainer(file.readAll(), &container, &error), qPrintable(error));
+    file.close();
+    QVector<std::pair<uint32_t, uint32_t>> map;
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
+    const QByteArray objects = container.data.value("AcDb:AcDbObjects");
+    QMap<int, int> found;
+    for (const auto &entry : qAsConst(map)) {
+        const probe::RecordView record = probe::recordAt(objects, int(entry.second));
+        QVERIFY(record.crcValid);
+        QCOMPARE(record.handle, entry.first);
+        if (wanted.contains(record.type))
+            ++found[record.type];
+    }
+    QCOMPARE(found, wanted);
 }
 
 // Every seed and every input that once upset the parser or the encoder.

@@ -377,4 +377,77 @@ uint32_t BitReader::h(unsigned *code)
     return v;
 }
 
+RecordView recordAt(const QByteArray &objects, int offset)
+{
+    RecordView view;
+    uint32_t size = 0;
+    int shift = 0;
+    int at = offset;
+    for (;;) {
+        const uint16_t word = uint16_t(uint8_t(objects[at]) | uint8_t(objects[at + 1]) << 8);
+        at += 2;
+        size |= uint32_t(word & 0x7FFF) << shift;
+        shift += 15;
+        if (!(word & 0x8000))
+            break;
+    }
+    view.data = objects.mid(at, int(size));
+    const uint16_t stored
+        = uint16_t(uint8_t(objects[at + int(size)]) | uint8_t(objects[at + int(size) + 1]) << 8);
+    view.crcValid = dwg::crc16(objects.mid(offset, at - offset + int(size))) == stored;
+    probe::BitReader reader(view.data);
+    view.type = reader.bs();
+    view.bitSize = reader.rl();
+    view.handle = reader.h();
+    return view;
+}
+
+bool readObjectMap(const QByteArray &section, QVector<std::pair<uint32_t, uint32_t>> *entries,
+                   QString *error)
+{
+    int at = 0;
+    for (;;) {
+        const int size = uint8_t(section[at]) << 8 | uint8_t(section[at + 1]);
+        const uint16_t crc
+            = uint16_t(uint8_t(section[at + size]) << 8 | uint8_t(section[at + size + 1]));
+        if (size > 2032 || dwg::crc16(section.mid(at, size)) != crc) {
+            *error = QStringLiteral("object map page at %1").arg(at);
+            return false;
+        }
+        if (size == 2)
+            return true;
+        int pos = at + 2;
+        uint32_t handle = 0;
+        int64_t offset = 0;
+        while (pos < at + size) {
+            uint64_t delta = 0;
+            int shift = 0;
+            uint8_t b;
+            do {
+                b = uint8_t(section[pos++]);
+                delta |= uint64_t(b & 0x7F) << shift;
+                shift += 7;
+            } while (b & 0x80);
+            handle += uint32_t(delta);
+            int64_t value = 0;
+            shift = 0;
+            for (;;) {
+                b = uint8_t(section[pos++]);
+                if (b & 0x80) {
+                    value |= int64_t(b & 0x7F) << shift;
+                    shift += 7;
+                    continue;
+                }
+                value |= int64_t(b & 0x3F) << shift;
+                if (b & 0x40)
+                    value = -value;
+                break;
+            }
+            offset += value;
+            entries->append({ handle, uint32_t(offset) });
+        }
+        at += size + 2;
+    }
+}
+
 } // namespace probe

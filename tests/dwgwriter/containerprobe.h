@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <utility>
+
 namespace probe {
 
 // Decodes one compressed page stream; empty and `error` set on a bad stream.
@@ -83,6 +85,21 @@ private:
     QByteArray m_bytes;
     qint64 m_bit;
 };
+
+// One object record of a decoded objects section, as far as the checks need it.
+struct RecordView
+{
+    int type = 0;
+    uint32_t handle = 0;
+    uint32_t bitSize = 0;
+    QByteArray data; // data part without MS and CRC
+    bool crcValid = false;
+};
+RecordView recordAt(const QByteArray &objects, int offset);
+
+// Object map: handle -> offset, pages checked for size and CRC.
+bool readObjectMap(const QByteArray &section, QVector<std::pair<uint32_t, uint32_t>> *entries,
+                   QString *error);
 
 } // namespace probe
 

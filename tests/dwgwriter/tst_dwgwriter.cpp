@@ -178,90 +178,6 @@ uint32_t firstPageAddress(const probe::Container &container, const char *name)
     return 0;
 }
 
-// One object record of a decoded objects section, as far as the checks need it.
-struct RecordView
-{
-    int type = 0;
-    uint32_t handle = 0;
-    uint32_t bitSize = 0;
-    QByteArray data; // data part without MS and CRC
-    bool crcValid = false;
-};
-
-RecordView recordAt(const QByteArray &objects, int offset)
-{
-    RecordView view;
-    uint32_t size = 0;
-    int shift = 0;
-    int at = offset;
-    for (;;) {
-        const uint16_t word = uint16_t(uint8_t(objects[at]) | uint8_t(objects[at + 1]) << 8);
-        at += 2;
-        size |= uint32_t(word & 0x7FFF) << shift;
-        shift += 15;
-        if (!(word & 0x8000))
-            break;
-    }
-    view.data = objects.mid(at, int(size));
-    const uint16_t stored
-        = uint16_t(uint8_t(objects[at + int(size)]) | uint8_t(objects[at + int(size) + 1]) << 8);
-    view.crcValid = dwg::crc16(objects.mid(offset, at - offset + int(size))) == stored;
-    probe::BitReader reader(view.data);
-    view.type = reader.bs();
-    view.bitSize = reader.rl();
-    view.handle = reader.h();
-    return view;
-}
-
-// Object map: handle -> offset, pages checked for size and CRC.
-bool readObjectMap(const QByteArray &section, QVector<std::pair<uint32_t, uint32_t>> *entries,
-                   QString *error)
-{
-    int at = 0;
-    for (;;) {
-        const int size = uint8_t(section[at]) << 8 | uint8_t(section[at + 1]);
-        const uint16_t crc
-            = uint16_t(uint8_t(section[at + size]) << 8 | uint8_t(section[at + size + 1]));
-        if (size > 2032 || dwg::crc16(section.mid(at, size)) != crc) {
-            *error = QStringLiteral("object map page at %1").arg(at);
-            return false;
-        }
-        if (size == 2)
-            return true;
-        int pos = at + 2;
-        uint32_t handle = 0;
-        int64_t offset = 0;
-        while (pos < at + size) {
-            uint64_t delta = 0;
-            int shift = 0;
-            uint8_t b;
-            do {
-                b = uint8_t(section[pos++]);
-                delta |= uint64_t(b & 0x7F) << shift;
-                shift += 7;
-            } while (b & 0x80);
-            handle += uint32_t(delta);
-            int64_t value = 0;
-            shift = 0;
-            for (;;) {
-                b = uint8_t(section[pos++]);
-                if (b & 0x80) {
-                    value |= int64_t(b & 0x7F) << shift;
-                    shift += 7;
-                    continue;
-                }
-                value |= int64_t(b & 0x3F) << shift;
-                if (b & 0x40)
-                    value = -value;
-                break;
-            }
-            offset += value;
-            entries->append({ handle, uint32_t(offset) });
-        }
-        at += size + 2;
-    }
-}
-
 } // namespace
 
 class TestDwgWriter : public QObject
@@ -641,10 +557,11 @@ void TestDwgWriter::probeReadsSamples()
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
     QCOMPARE(probe::readRL(objects, 0), 0x0DCAu);
     QVector<std::pair<uint32_t, uint32_t>> map;
-    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
     QVERIFY(!map.isEmpty());
     for (const auto &entry : map) {
-        const RecordView record = recordAt(objects, int(entry.second));
+        const probe::RecordView record = probe::recordAt(objects, int(entry.second));
         QVERIFY2(record.crcValid && record.handle == entry.first,
                  qPrintable(QStringLiteral("object %1").arg(entry.first, 0, 16)));
     }
@@ -743,14 +660,15 @@ void TestDwgWriter::objectsOfNewDrawing()
              qPrintable(error));
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
     QVector<std::pair<uint32_t, uint32_t>> map;
-    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
 
     QSet<uint32_t> handles;
     uint32_t previous = 0;
     for (const auto &entry : map) {
         QVERIFY(entry.first > previous);
         previous = entry.first;
-        const RecordView record = recordAt(objects, int(entry.second));
+        const probe::RecordView record = probe::recordAt(objects, int(entry.second));
         QVERIFY2(record.crcValid, qPrintable(QString::number(entry.first, 16)));
         QCOMPARE(record.handle, entry.first);
         QVERIFY(record.bitSize <= uint32_t(record.data.size()) * 8);
@@ -778,11 +696,12 @@ void TestDwgWriter::largeDrawingPages()
             QVERIFY(s.pages.size() > 1);
     }
     QVector<std::pair<uint32_t, uint32_t>> map;
-    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
     QCOMPARE(map.size(), 42 + 4000);
     QVERIFY(container.data.value("AcDb:Handles").size() > 2 * 2032);
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
-    const RecordView last = recordAt(objects, int(map.last().second));
+    const probe::RecordView last = probe::recordAt(objects, int(map.last().second));
     QVERIFY(last.crcValid);
     QCOMPARE(last.type, int(dwg::TypeCircle));
 }
@@ -1020,12 +939,13 @@ void TestDwgWriter::netTables()
              qPrintable(error));
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
     QVector<std::pair<uint32_t, uint32_t>> map;
-    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
 
     // Each table record's reader, placed after the common record start.
     QMap<QByteArray, probe::BitReader> records;
     for (const auto &entry : map) {
-        const RecordView view = recordAt(objects, int(entry.second));
+        const probe::RecordView view = probe::recordAt(objects, int(entry.second));
         if (view.type != dwg::TypeLayer && view.type != dwg::TypeStyle
             && view.type != dwg::TypeLineType)
             continue;
@@ -1237,10 +1157,11 @@ void TestDwgWriter::entitiesReadBack()
              qPrintable(error));
     const QByteArray objects = container.data.value("AcDb:AcDbObjects");
     QVector<std::pair<uint32_t, uint32_t>> map;
-    QVERIFY2(readObjectMap(container.data.value("AcDb:Handles"), &map, &error), qPrintable(error));
-    QMap<int, QVector<RecordView>> byType;
+    QVERIFY2(probe::readObjectMap(container.data.value("AcDb:Handles"), &map, &error),
+             qPrintable(error));
+    QMap<int, QVector<probe::RecordView>> byType;
     for (const auto &entry : map) {
-        const RecordView view = recordAt(objects, int(entry.second));
+        const probe::RecordView view = probe::recordAt(objects, int(entry.second));
         byType[view.type].append(view);
     }
 
@@ -1308,7 +1229,7 @@ void TestDwgWriter::entitiesReadBack()
     QCOMPARE(p.h(), layerHandle);
     QVERIFY(p.h() > lineTypeHandle);
     const uint32_t polylineHandle = byType.value(dwg::TypePolyline2D).first().handle;
-    const QVector<RecordView> vertices = byType.value(dwg::TypeVertex2D);
+    const QVector<probe::RecordView> vertices = byType.value(dwg::TypeVertex2D);
     QCOMPARE(vertices.size(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(p.h(), vertices[i].handle);
