@@ -3,6 +3,7 @@
 #include "app/outputfile.h"
 #include "view/mdichild.h"
 #include "view/plainwarning.h"
+#include "view/savename.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -106,7 +107,7 @@ bool FigureExport::exportWindowFigure(MdiChild *child)
         if (chosenFilter == QCoreApplication::translate(filterContext, filters[candidate]))
             format = candidate;
     }
-    const QString path = child->completedSaveName(answer, { suffix(format) });
+    const QString path = completedSaveName(child, answer, { suffix(format) });
     if (path.isEmpty())
         return false;
     const QByteArray figure = render(

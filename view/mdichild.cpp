@@ -6,6 +6,7 @@
 #include "view/netdrawing.h"
 #include "view/netpicture.h"
 #include "view/plainwarning.h"
+#include "view/savename.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -154,22 +155,7 @@ QString MdiChild::askSaveFileName(const QString &caption, const QString &filter,
                                   const QStringList &suffixes)
 {
     return completedSaveName(
-        QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter), suffixes);
-}
-
-QString MdiChild::completedSaveName(const QString &answer, const QStringList &suffixes)
-{
-    if (answer.isEmpty())
-        return QString();
-    const QString path = withFileSuffix(answer, suffixes, suffixes.first());
-    if (path == answer || !QFileInfo::exists(path))
-        return path;
-    PlainWarning question(
-        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-            .arg(QFileInfo(path).fileName()),
-        this, QMessageBox::Yes | QMessageBox::No);
-    question.setDefaultButton(QMessageBox::No);
-    return question.exec() == QMessageBox::Yes ? path : QString();
+        this, QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter), suffixes);
 }
 
 // Whether `path` is the file of a document open in any window of this

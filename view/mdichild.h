@@ -37,9 +37,6 @@ public:
     void highlight(StructuralPlane *record);
     void assignCadColours();
 
-    // A save dialog's `answer` completed as the document's own dialogs do,
-    // with the replace question for a completed name; empty when refused.
-    QString completedSaveName(const QString &answer, const QStringList &suffixes);
     QString suggestedFileName() const;
 
     QString currentFile() const { return m_currentFile; }

@@ -1,6 +1,8 @@
 #include "viewers/myweb.h"
 #include "ui_myweb.h"
 
+#include "view/filechoice.h"
+#include "view/savename.h"
 #include "viewers/quietwebpage.h"
 
 #include <QChildEvent>
@@ -11,9 +13,7 @@
 #include <QUrl>
 #include <QWebEnginePage>
 
-MyWeb::MyWeb(QWidget *parent)
-    : WebViewer(parent)
-    , ui(new Ui::MyWeb)
+MyWeb::MyWeb(QWidget *parent) : WebViewer(parent), ui(new Ui::MyWeb)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -46,13 +46,12 @@ void MyWeb::showContextMenu(const QPoint &position)
 
 void MyWeb::askPdfFileName()
 {
-    const QString answer
-        = QFileDialog::getSaveFileName(this, tr("另存为PDF"), windowTitle(), tr("PDF 文档(*.pdf)"));
-    if (answer.isEmpty())
-        return;
-    // The file dialog never adds the suffix to a typed name.
-    const QString suffix = QStringLiteral(".pdf");
-    saveAsPdf(answer.endsWith(suffix, Qt::CaseInsensitive) ? answer : answer + suffix);
+    const QString answer = QFileDialog::getSaveFileName(
+        this, tr("另存为PDF"), QDir(dialogStartFolder()).filePath(windowTitle()),
+        tr("PDF 文档(*.pdf)"));
+    const QString path = completedSaveName(this, answer, { QStringLiteral(".pdf") });
+    if (!path.isEmpty())
+        saveAsPdf(path);
 }
 
 void MyWeb::saveAsPdf(const QString &path)
