@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class NetDrawing;
+class NetPictureWorker;
 class QIODevice;
 
 // One document window: holds one DataCenter for its whole life and owns
@@ -35,6 +37,9 @@ public:
     void renderWindowPicture(QImage &image);
     // Shows the record green in the next picture only.
     void highlight(StructuralPlane *record);
+    // Whether the shown picture is an older one while a worker thread draws
+    // the current one.
+    bool pictureUnderWay() const;
     void assignCadColours();
 
     QString currentFile() const { return m_currentFile; }
@@ -59,7 +64,7 @@ private:
     void loadViewSettings();
     void storeViewSettings() const;
     void showWarning(const QString &text);
-    void drawWindowPicture(QPainter *painter, int w, int h);
+    void drawNow(const std::function<void(NetDrawing &)> &draw);
 
     // Everything besides the document's edits that the shown picture depends on.
     struct PictureKey
@@ -72,6 +77,9 @@ private:
         bool operator==(const PictureKey &other) const;
     };
     PictureKey pictureKey() const;
+    void updatePicture(const PictureKey &key);
+    void adoptPicture(const QImage &image, const PictureKey &key, bool highlightShown);
+    void takeDrawnPicture(const QImage &image, bool highlightShown);
 
     DataCenter m_document;
     QString m_currentFile;
@@ -81,4 +89,8 @@ private:
     QPixmap m_picture;
     PictureKey m_pictureKey;
     bool m_pictureStale = true;
+    bool m_pictureShowsHighlight = false;
+    // Large pictures are drawn here while the window shows the previous one.
+    NetPictureWorker *m_worker;
+    PictureKey m_requestedKey;
 };
