@@ -162,8 +162,10 @@ void TestBackgroundPicture::highlightShowsOnce()
     reference.document().planes[plane].highlighted = true;
     const QImage green = expected(reference, windowSize);
     QVERIFY(green != plain);
+    QCOMPARE(shown(window), plain);
     QVERIFY(waitFor(window, green, { plain }));
     QVERIFY(!window.document().planes.at(plane).highlighted);
+    QCOMPARE(shown(window), green);
     QVERIFY(waitFor(window, plain, { green }));
 }
 
