@@ -117,7 +117,13 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     }
 
     tree->setAlternatingRowColors(true);
-    tree->expandAll();
+    expandGroups(tree);
+}
+
+void expandGroups(QTreeWidget *tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setExpanded(true);
 }
 
 int rowCode(const QTreeWidgetItem *item, int column)

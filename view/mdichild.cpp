@@ -344,6 +344,11 @@ bool MdiChild::pictureUnderWay() const
     return m_worker->busy();
 }
 
+void MdiChild::stopPicture()
+{
+    m_worker->stop();
+}
+
 MdiChild::PictureKey MdiChild::pictureKey() const
 {
     return { m_document.revision(), m_document.baseInfo.ShowMark, DrawingStyle::current(), size(),

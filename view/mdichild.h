@@ -40,6 +40,9 @@ public:
     // Whether the shown picture is an older one while a worker thread draws
     // the current one.
     bool pictureUnderWay() const;
+    // Ends the picture under way, which shares the document's record lists:
+    // an edit of a record then copies no list. The next paint asks anew.
+    void stopPicture();
     void assignCadColours();
 
     QString currentFile() const { return m_currentFile; }

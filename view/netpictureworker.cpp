@@ -35,6 +35,8 @@ void NetPictureWorker::start(NetScene scene, const DrawingStyle &style, const QS
         }));
 }
 
+// Waits the few milliseconds the stopped drawing takes to end, so that its
+// scene no longer shares the document's lists: writing to them copies none.
 void NetPictureWorker::stop()
 {
     if (!m_watcher)
@@ -42,6 +44,7 @@ void NetPictureWorker::stop()
     m_stop->store(true);
     m_stop.reset();
     m_watcher->disconnect(this);
+    m_watcher->waitForFinished();
     m_watcher->deleteLater();
     m_watcher = nullptr;
 }

@@ -205,7 +205,7 @@ void treeClick(benchmark::State &state)
         QTreeWidgetItem *item = group->child(row);
         row = (row + 1) % rows;
         tree->setCurrentItem(item);
-        emit tree->itemClicked(item, 0);
+        emit tree->itemClicked(item, 1);
         child->repaint();
         QApplication::processEvents();
     }
