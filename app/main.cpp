@@ -1,20 +1,27 @@
+#include "app/batchexport.h"
 #include "app/filesizelimit.h"
+#include "app/firstpaintprobe.h"
 #include "app/fontsubstitutes.h"
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
 #include "app/userfolders.h"
-#include "viewers/myweb.h"
+#include "viewers/webviewer.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
-#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     ignoreFileSizeLimitSignal();
-    MyWeb::prepareWebEngine();
+    if (BatchExport::isRequested(argc, argv)) {
+        BatchExport::chooseHeadlessPlatform();
+        QGuiApplication app(argc, argv);
+        registerCjkFontSubstitutes();
+        return BatchExport().run(app.arguments());
+    }
+    WebViewer::prepareWebEngine();
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Telvora"));
     QCoreApplication::setApplicationName(QStringLiteral("Strelk"));
@@ -37,9 +44,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    QTimer::singleShot(0, &window, [&window, documents] {
-        for (const QString &path : documents)
-            window.openDocumentFile(path);
-    });
+    FirstPaintProbe::armIfRequested(&window);
+    window.openAfterStart(documents);
     return app.exec();
 }

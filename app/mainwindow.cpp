@@ -5,6 +5,8 @@
 #include "app/cadclipboardrecord.h"
 #include "app/desktopshortcut.h"
 #include "app/drawingstylebar.h"
+#include "app/figureexport.h"
+#include "app/netprint.h"
 #include "app/recentfiles.h"
 #include "app/resulttree.h"
 #include "app/resulttreekeeper.h"
@@ -13,10 +15,11 @@
 #include "cad/caddialog.h"
 #include "dialogs/datadialog.h"
 #include "view/filechoice.h"
+#include "view/longworkprogress.h"
 #include "view/mdichild.h"
 #include "view/plainwarning.h"
-#include "viewers/myweb.h"
 #include "viewers/resulttextdialog.h"
+#include "viewers/webviewer.h"
 
 #include <QClipboard>
 #include <QCloseEvent>
@@ -26,9 +29,14 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabBar>
+#include <QTimer>
+
+#include <utility>
 
 MainWindow::MainWindow(QWidget *parent)
     : DocumentWindow(parent)
@@ -60,11 +68,6 @@ MainWindow::MainWindow(QWidget *parent)
     refreshActions();
     ui->treeWidget->header()->hide();
 
-    const QString startPage = startPageAddress();
-    if (!startPage.isEmpty())
-        openViewer(startPage, QString());
-    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
-                          QStringLiteral(".ovy"), 1);
     startShellService();
 
     createStatusWidgets();
@@ -145,9 +148,10 @@ void MainWindow::refreshActions()
 {
     MdiChild *document = activeDocument();
     const bool hasDocument = document != nullptr;
-    for (QAction *action : {ui->actSave, ui->actSaveAs, ui->actData, ui->actBigCircle,
-                            ui->actPole, ui->actUpper, ui->actDown, ui->actAnalyse, ui->actMark,
-                            ui->actReport, ui->actCAD, ui->actPIC, ui->actTXT})
+    for (QAction *action :
+         { ui->actSave, ui->actSaveAs, ui->actData, ui->actBigCircle, ui->actPole, ui->actUpper,
+           ui->actDown, ui->actAnalyse, ui->actMark, ui->actReport, ui->actExportFigure,
+           ui->actPrint, ui->actCAD, ui->actPIC, ui->actTXT })
         action->setEnabled(hasDocument);
     if (!hasDocument)
         return;
@@ -165,7 +169,8 @@ void MainWindow::refreshActions()
     ui->actBigCircle->setChecked(bigCircle);
     ui->actPole->setEnabled(inputMode || !bigCircle);
     ui->actPole->setChecked(!bigCircle);
-    for (QAction *action : {ui->actMark, ui->actReport, ui->actCAD, ui->actPIC, ui->actTXT})
+    for (QAction *action : { ui->actMark, ui->actReport, ui->actExportFigure, ui->actPrint,
+                             ui->actCAD, ui->actPIC, ui->actTXT })
         action->setEnabled(!inputMode);
     ui->actAnalyse->setChecked(!inputMode);
 }
@@ -181,9 +186,57 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    DocumentWindow::paintEvent(event);
+    // Writing the association and starting the web engine for the start
+    // page take long: the window is seen first, completely painted.
+    requestStart();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    DocumentWindow::showEvent(event);
+    // A window shown minimised paints only when restored; its start does not wait.
+    if (isMinimized())
+        requestStart();
+}
+
+void MainWindow::requestStart()
+{
+    if (m_startRequested)
+        return;
+    m_startRequested = true;
+    QTimer::singleShot(0, this, &MainWindow::finishStart);
+}
+
+// Before any document opens, as every start must make sure of the association.
+void MainWindow::finishStart()
+{
+    associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
+                          QStringLiteral(".ovy"), 1);
+    const QString startPage = startPageAddress();
+    if (!startPage.isEmpty())
+        openViewer(startPage, QString());
+    m_started = true;
+    const QStringList documents = std::exchange(m_documentsAfterStart, {});
+    for (const QString &path : documents)
+        openDocumentFile(path);
+}
+
+void MainWindow::openAfterStart(const QStringList &paths)
+{
+    if (!m_started) {
+        m_documentsAfterStart << paths;
+        return;
+    }
+    for (const QString &path : paths)
+        openDocumentFile(path);
+}
+
 void MainWindow::openShellDocument(const QString &path)
 {
-    openDocumentFile(path);
+    openAfterStart({ path });
 }
 
 bool MainWindow::isDocumentOpen(const QString &path) const
@@ -253,6 +306,25 @@ void MainWindow::on_actReport_triggered()
     openViewer(path, QFileInfo(path).fileName());
 }
 
+void MainWindow::on_actExportFigure_triggered()
+{
+    if (MdiChild *child = activeDocument())
+        FigureExport::exportWindowFigure(child);
+}
+
+void MainWindow::on_actPrint_triggered()
+{
+    MdiChild *child = activeDocument();
+    if (!child)
+        return;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    NetPrint::print(printer, child->document(), child->size(),
+                    [child](QPainter *painter, double radius) { child->drawNet(painter, radius); });
+}
+
 void MainWindow::on_actAbout_triggered()
 {
     AboutDialog dialog(this);
@@ -288,7 +360,13 @@ void MainWindow::on_actCAD_triggered()
     }
     // A failed DXF write stays silent; the DWG library's failures are told.
     QString failure;
-    if (!(dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure))) {
+    bool written = false;
+    {
+        const LongWorkProgress progress(this, dxf ? tr("正在生成DXF…") : tr("正在生成DWG数据…"),
+                                        data);
+        written = dxf ? data.writeDxf(path) : data.copyToDwg(path, &failure);
+    }
+    if (!written) {
         if (!failure.isEmpty())
             PlainWarning::warn(this, failure);
         return;
@@ -331,7 +409,9 @@ void MainWindow::on_actTXT_triggered()
 // viewer's own ("起始页").
 void MainWindow::openViewer(const QString &target, const QString &title)
 {
-    auto *viewer = new MyWeb;
+    WebViewer *viewer = WebViewer::create();
+    if (!viewer)
+        return;
     QMdiSubWindow *window = ui->mdiArea->addSubWindow(viewer);
     if (!title.isEmpty())
         viewer->setWindowTitle(title);
@@ -432,9 +512,12 @@ void MainWindow::on_actAnalyse_triggered(bool checked)
     data.analysisOff = !checked;
     if (data.analysisOff)
         ui->widgetSketch->setSketch(60, 30, 300);
-    data.recalculate();
-    data.markChanged();
-    rebuildResultTree(child);
+    {
+        const LongWorkProgress progress(this, tr("正在分析…"), data);
+        data.recalculate();
+        data.markChanged();
+        rebuildResultTree(child);
+    }
     refreshActions();
     child->update();
 }

@@ -28,6 +28,9 @@ public:
     bool loadIntoNewWindow(const QString &path);
     void refreshActions();
     void rebuildResultTree(MdiChild *document);
+    // Opens the documents once the start page is there, after the window's
+    // first paint; at once when that has happened.
+    void openAfterStart(const QStringList &paths);
 
     // The start page address: the "startpage" setting, by default the page
     // shipped with the program. An empty setting opens no start page.
@@ -35,6 +38,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void openShellDocument(const QString &path) override;
     bool isDocumentOpen(const QString &path) const override;
     bool openDroppedFiles(const QStringList &paths) override;
@@ -45,6 +50,8 @@ private slots:
     void on_actNew_triggered();
     void on_actOpen_triggered();
     void on_actReport_triggered();
+    void on_actExportFigure_triggered();
+    void on_actPrint_triggered();
     void on_actAbout_triggered();
     void on_actCAD_triggered();
     void on_actPIC_triggered();
@@ -71,8 +78,13 @@ private:
     void openViewer(const QString &target, const QString &title);
     void createStatusWidgets();
     void documentSaved(const QString &path);
+    void requestStart();
+    void finishStart();
 
     Ui::MainWindow *ui;
     QLabel *m_statusLabel = nullptr;
     ResultTreeKeeper *m_treeKeeper = nullptr;
+    bool m_startRequested = false;
+    bool m_started = false;
+    QStringList m_documentsAfterStart;
 };

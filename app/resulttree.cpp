@@ -93,9 +93,12 @@ void fill(QTreeWidget *tree, const DataCenter &data)
                        : tr("不判断倾倒破坏"),
            TopplingRow);
 
+    ProgressCounter progress(data.progressCallback(),
+                             qint64(data.planes.size()) + (analysisOn ? data.wedges.size() : 0));
     if (!data.planes.isEmpty()) {
         auto *planes = new QTreeWidgetItem(tree, { tr("结构面") });
         for (int i = 0; i < data.planes.size(); ++i) {
+            progress.advance();
             const StructuralPlane &plane = data.planes.at(i);
             const QString name = tr("%1：").arg(plane.id)
                 + (plane.notes.isEmpty() ? kindWord(plane.type) : plane.notes);
@@ -109,6 +112,7 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     if (analysisOn && !data.wedges.isEmpty()) {
         auto *wedges = new QTreeWidgetItem(tree, { tr("楔形体") });
         for (int j = 0; j < data.wedges.size(); ++j) {
+            progress.advance();
             const StructuralPlane &wedge = data.wedges.at(j);
             addRow(wedges, tr("%1×%2").arg(wedge.id / 100).arg(wedge.id % 100),
                    anglePair(wedge.direction, wedge.angle) + verdictSuffix(wedge.state),

@@ -72,7 +72,10 @@ void drawSlope(CadSink &sink, const DataCenter &data, int radius, double textHei
 
 void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHeight, bool atPole)
 {
+    // The wedge lines are nearly all of a large drawing.
+    ProgressCounter progress(data.progressCallback(), data.wedges.size());
     for (const StructuralPlane &wedge : data.wedges) {
+        progress.advance();
         const QPointF point = atPole ? wedge.geometry.PolePoint : wedge.geometry.MidPoint;
         sink.cross(point * radius, radius);
         drawPointLabel(

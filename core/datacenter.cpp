@@ -101,8 +101,10 @@ void DataCenter::buildWedges()
         plane.normal = Stereonet::planeNormal(plane.direction, plane.angle);
 
     const int count = planes.size();
+    ProgressCounter progress(m_progress, qint64(count) * (count - 1) / 2);
     for (int i = 0; i < count - 1; ++i) {
         for (int j = i + 1; j < count; ++j) {
+            progress.advance();
             double trend = 0.0;
             double plunge = 0.0;
             if (!Stereonet::intersectionLine(planes.at(i).normal, planes.at(j).normal, &trend,

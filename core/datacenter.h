@@ -2,6 +2,7 @@
 
 #include "core/baseinfo.h"
 #include "core/judgezone.h"
+#include "core/progresscounter.h"
 #include "core/structuralplane.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -32,6 +34,9 @@ public:
     bool readDocument(QIODevice *device);
     bool writeDocument(QIODevice *device);
     bool writeReport(QIODevice *device, const QImage &picture);
+    // The report's lines on the slope and the analysis settings: slope,
+    // hemisphere, representation, sliding and toppling criteria.
+    QStringList settingLines() const;
     void buildResultTexts();
 
     // CAD output, written by the CAD writers in cad/.
@@ -64,6 +69,11 @@ public:
     quint64 revision() const { return m_revision; }
     void markChanged() { ++m_revision; }
 
+    // Long loops (wedge lines, report, CAD drawings, result rows) tell this
+    // callback how far they have come; none is set by default.
+    void setProgressCallback(ProgressCallback callback) { m_progress = std::move(callback); }
+    const ProgressCallback &progressCallback() const { return m_progress; }
+
     // Id of the wedge line of two planes: 100 x first id + second id,
     // saturated to the 32-bit range for ids no dialog can produce.
     static qint32 wedgeId(qint32 firstId, qint32 secondId);
@@ -77,4 +87,5 @@ private:
     QString verdictText(const StructuralPlane &record) const;
 
     quint64 m_revision = 0;
+    ProgressCallback m_progress;
 };

@@ -48,6 +48,22 @@ QString DataCenter::verdictText(const StructuralPlane &record) const
     }
 }
 
+QStringList DataCenter::settingLines() const
+{
+    QStringList lines;
+    lines << AngleText::compose(tr("边坡产状：%1°∠%2°"), slope.direction, slope.angle);
+    lines << tr("投影方式：%1").arg(baseInfo.UpperMode ? tr("上半球投影") : tr("下半球投影"));
+    lines << tr("表示方式：%1").arg(baseInfo.BigCircle ? tr("大圆法") : tr("极点法"));
+    lines << AngleText::compose(tr("滑动判据：倾夹角%1°，摩擦圆%2°"), baseInfo.IncludedAnglePlanar,
+                                baseInfo.FrictionAnglePlanar);
+    if (baseInfo.Topple)
+        lines << AngleText::compose(tr("倾倒判据：倾夹角%1°，摩擦圆%2°"),
+                                    baseInfo.IncludedAngleTopple, baseInfo.FrictionAngleTopple);
+    else
+        lines << tr("倾倒判据：不判断倾倒破坏");
+    return lines;
+}
+
 bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
 {
     QTextStream out(device);
@@ -84,18 +100,8 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
              + QStringLiteral("</h2>"));
     line(2, QStringLiteral("<hr>"));
     line(2, QStringLiteral("<p><b>"));
-    line(2, AngleText::compose(tr("边坡产状：%1°∠%2° <br>"), slope.direction, slope.angle));
-    line(2, tr("投影方式：%1 <br>").arg(baseInfo.UpperMode ? tr("上半球投影") : tr("下半球投影")));
-    line(2, tr("表示方式：%1 <br>").arg(baseInfo.BigCircle ? tr("大圆法") : tr("极点法")));
-    line(2,
-         AngleText::compose(tr("滑动判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAnglePlanar,
-                    baseInfo.FrictionAnglePlanar));
-    if (baseInfo.Topple)
-        line(2,
-             AngleText::compose(tr("倾倒判据：倾夹角%1°，摩擦圆%2° <br>"), baseInfo.IncludedAngleTopple,
-                        baseInfo.FrictionAngleTopple));
-    else
-        line(2, tr("倾倒判据：不判断倾倒破坏 <br>"));
+    for (const QString &setting : settingLines())
+        line(2, setting + QStringLiteral(" <br>"));
     line(2, tr("分析时间：") + analysisTime + QStringLiteral(" <br>"));
     line(2, QStringLiteral("</b></p>"));
     line(2, QStringLiteral("<hr>"));
@@ -107,7 +113,9 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
 
     heading(tr("结构面："));
     line(2, QStringLiteral("<ul>"));
+    ProgressCounter progress(m_progress, qint64(planes.size()) + wedges.size());
     for (const StructuralPlane &plane : qAsConst(planes)) {
+        progress.advance();
         QString kind;
         if (!plane.notes.isEmpty())
             kind = QStringLiteral("(%1)").arg(escaped(plane.notes));
@@ -129,6 +137,7 @@ bool DataCenter::writeReport(QIODevice *device, const QImage &picture)
     heading(tr("楔形体："));
     line(2, QStringLiteral("<ul>"));
     for (const StructuralPlane &wedge : qAsConst(wedges)) {
+        progress.advance();
         line(2,
              QStringLiteral("<li>") + tr("%1×%2、").arg(wedge.id / 100).arg(wedge.id % 100)
                  + AngleText::compose(tr("%1°∠%2°："), wedge.direction, wedge.angle)

@@ -2,7 +2,9 @@
 
 #include "core/drawingstyle.h"
 #include "view/filechoice.h"
+#include "view/longworkprogress.h"
 #include "view/netdrawing.h"
+#include "view/netpicture.h"
 #include "view/netpictureworker.h"
 #include "view/plainwarning.h"
 
@@ -142,6 +144,7 @@ bool MdiChild::exportReportFile(QString &chosenPath)
         return false;
     }
     const bool written = writeSafely(path, [this](QIODevice &file) {
+        const LongWorkProgress progress(window(), tr("正在生成计算书…"), m_document);
         QImage picture(width(), height(), QImage::Format_ARGB32);
         renderNetImage(picture);
         m_document.writeReport(&file, picture);
@@ -157,7 +160,12 @@ bool MdiChild::exportReportFile(QString &chosenPath)
 QString MdiChild::askSaveFileName(const QString &caption, const QString &filter,
                                   const QStringList &suffixes)
 {
-    const QString answer = QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter);
+    return completedSaveName(
+        QFileDialog::getSaveFileName(this, caption, suggestedFileName(), filter), suffixes);
+}
+
+QString MdiChild::completedSaveName(const QString &answer, const QStringList &suffixes)
+{
     if (answer.isEmpty())
         return QString();
     const QString path = withFileSuffix(answer, suffixes, suffixes.first());
@@ -401,9 +409,8 @@ bool MdiChild::renderNetImage(QImage &image)
 {
     image.fill(QColor(QStringLiteral("white")));
     QPainter painter(&image);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter.translate(0.47 * image.width(), 0.5 * image.height());
-    drawNet(&painter, 0.4 * qMin(image.width(), image.height()));
+    NetPicture::paint(painter, image.size(),
+                      [this](QPainter *netPainter, double radius) { drawNet(netPainter, radius); });
     return true;
 }
 

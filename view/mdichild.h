@@ -45,6 +45,11 @@ public:
     void stopPicture();
     void assignCadColours();
 
+    // A save dialog's `answer` completed as the document's own dialogs do,
+    // with the replace question for a completed name; empty when refused.
+    QString completedSaveName(const QString &answer, const QStringList &suffixes);
+    QString suggestedFileName() const;
+
     QString currentFile() const { return m_currentFile; }
     bool isUntitled() const { return m_isUntitled; }
     DataCenter &document() { return m_document; }
@@ -59,7 +64,6 @@ protected:
 
 private:
     void adoptFileName(const QString &path);
-    QString suggestedFileName() const;
     QString askSaveFileName(const QString &caption, const QString &filter,
                             const QStringList &suffixes);
     static bool isOpenDocument(const QString &path);

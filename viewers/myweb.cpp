@@ -4,14 +4,15 @@
 #include "viewers/quietwebpage.h"
 
 #include <QChildEvent>
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
 #include <QUrl>
-
-#include <unistd.h>
+#include <QWebEnginePage>
 
 MyWeb::MyWeb(QWidget *parent)
-    : QWidget(parent)
+    : WebViewer(parent)
     , ui(new Ui::MyWeb)
 {
     ui->setupUi(this);
@@ -23,6 +24,40 @@ MyWeb::MyWeb(QWidget *parent)
     setWindowTitle(tr("起始页"));
     ui->webView->setPage(new QuietWebPage(ui->webView));
     ignoreDropsOn(ui->webView);
+    // The engine's own menu, with saving as PDF added to it.
+    ui->webView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->webView, &QWidget::customContextMenuRequested, this, &MyWeb::showContextMenu);
+    connect(ui->webView->page(), &QWebEnginePage::pdfPrintingFinished, this, &MyWeb::pdfSaved);
+    connect(this, &MyWeb::pdfSaved, this, [this](const QString &path, bool success) {
+        if (!success)
+            QMessageBox::warning(this, tr("岚石赤平投影"),
+                                 tr("无法写入文件%1").arg(QDir::toNativeSeparators(path)));
+    });
+}
+
+void MyWeb::showContextMenu(const QPoint &position)
+{
+    QMenu *menu = ui->webView->page()->createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addSeparator();
+    menu->addAction(tr("另存为PDF…"), this, &MyWeb::askPdfFileName);
+    menu->popup(ui->webView->mapToGlobal(position));
+}
+
+void MyWeb::askPdfFileName()
+{
+    const QString answer
+        = QFileDialog::getSaveFileName(this, tr("另存为PDF"), windowTitle(), tr("PDF 文档(*.pdf)"));
+    if (answer.isEmpty())
+        return;
+    // The file dialog never adds the suffix to a typed name.
+    const QString suffix = QStringLiteral(".pdf");
+    saveAsPdf(answer.endsWith(suffix, Qt::CaseInsensitive) ? answer : answer + suffix);
+}
+
+void MyWeb::saveAsPdf(const QString &path)
+{
+    ui->webView->page()->printToPdf(path);
 }
 
 MyWeb::~MyWeb()
@@ -43,14 +78,6 @@ QUrl MyWeb::targetUrl(const QString &target)
 QString MyWeb::pageTitle() const
 {
     return ui->webView->title();
-}
-
-void MyWeb::prepareWebEngine()
-{
-    // Chromium will not run its sandbox for root; elsewhere it stays on.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 // The view hands drops to a child widget it creates later, so every child
@@ -74,6 +101,11 @@ bool MyWeb::eventFilter(QObject *watched, QEvent *event)
         event->ignore();
         return true;
     default:
-        return QWidget::eventFilter(watched, event);
+        return WebViewer::eventFilter(watched, event);
     }
+}
+
+extern "C" Q_DECL_EXPORT WebViewer *createWebViewer(QWidget *parent)
+{
+    return new MyWeb(parent);
 }

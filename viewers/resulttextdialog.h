@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+#include <QVector>
 
 namespace Ui {
 class ResultTextDialog;
@@ -22,6 +24,14 @@ public:
                     const QString &topplingPlanes, bool topple);
     QString resultText() const { return m_resultText; }
 
+    // The text the dialog gives when accepted unchanged with its own
+    // connecting sentences, never the user's edited ones.
+    static QString defaultResultText(const QString &unstablePlanes, const QString &unstableWedges,
+                                     const QString &topplingPlanes, bool topple);
+    static QString defaultOpeningSentence();
+    static QString defaultSlidingSentence();
+    static QString defaultTopplingSentence();
+
     QString openingSentence;
     QString slidingSentence;
     QString topplingSentence;
@@ -30,6 +40,17 @@ private slots:
     void on_buttonBox_accepted();
 
 private:
+    // One listed line; the connecting sentences may be edited.
+    struct Line
+    {
+        QString text;
+        enum Kind { Result, Opening, Sliding, Toppling } kind;
+    };
+    static QVector<Line> resultLines(const QString &unstablePlanes, const QString &unstableWedges,
+                                     const QString &topplingPlanes, bool topple,
+                                     const QString &opening, const QString &sliding,
+                                     const QString &toppling);
+    static QString joinedText(const QStringList &lines);
     QListWidgetItem *addLine(const QString &text, bool editable);
 
     Ui::ResultTextDialog *ui;

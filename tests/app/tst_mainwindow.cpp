@@ -5,9 +5,11 @@
 #include <QAction>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QtTest>
 
 class TestMainWindow : public QObject
@@ -25,6 +27,7 @@ private slots:
     void refreshActions();
     void projectionSwitchesFollowMode();
     void markCyclesWithoutModifying();
+    void resultMenuEndsWithFigureAndPrint();
 
 private:
     QMdiArea *mdiArea() const { return m_window->findChild<QMdiArea *>(QStringLiteral("mdiArea")); }
@@ -133,17 +136,19 @@ void TestMainWindow::refreshActions_data()
     // Enabled and checked states, in the order of `names` below.
     QTest::addColumn<QString>("enabled");
     QTest::addColumn<QString>("checked");
-    // save saveAs data upper down big pole analyse mark report cad pic txt
-    QTest::newRow("none") << "none" << true << true << "0000000000000" << "-------------";
-    QTest::newRow("viewer") << "viewer" << true << true << "0000000000000" << "-------------";
-    QTest::newRow("input upper circles")
-        << "input" << true << true << "1111111100000" << "---101000----";
-    QTest::newRow("input lower poles")
-        << "input" << false << false << "1111111100000" << "---010100----";
-    QTest::newRow("analysis upper circles")
-        << "analysis" << true << true << "1101010111111" << "---1010100---";
-    QTest::newRow("analysis lower poles")
-        << "analysis" << false << false << "1100101111111" << "---0101100---";
+    // save saveAs data upper down big pole analyse mark report cad pic txt figure print
+    QTest::newRow("none") << "none" << true << true << "000000000000000"
+                          << "---------------";
+    QTest::newRow("viewer") << "viewer" << true << true << "000000000000000"
+                            << "---------------";
+    QTest::newRow("input upper circles") << "input" << true << true << "111111110000000"
+                                         << "---101000------";
+    QTest::newRow("input lower poles") << "input" << false << false << "111111110000000"
+                                       << "---010100------";
+    QTest::newRow("analysis upper circles") << "analysis" << true << true << "110101011111111"
+                                            << "---1010100-----";
+    QTest::newRow("analysis lower poles") << "analysis" << false << false << "110010111111111"
+                                          << "---0101100-----";
 }
 
 void TestMainWindow::refreshActions()
@@ -153,9 +158,10 @@ void TestMainWindow::refreshActions()
     QFETCH(bool, bigCircle);
     QFETCH(QString, enabled);
     QFETCH(QString, checked);
-    const char *names[] = {"actSave",   "actSaveAs", "actData",   "actUpper", "actDown",
-                           "actBigCircle", "actPole", "actAnalyse", "actMark", "actReport",
-                           "actCAD",    "actPIC",    "actTXT"};
+    const char *names[]
+        = { "actSave",      "actSaveAs", "actData",    "actUpper",        "actDown",
+            "actBigCircle", "actPole",   "actAnalyse", "actMark",         "actReport",
+            "actCAD",       "actPIC",    "actTXT",     "actExportFigure", "actPrint" };
 
     if (active == QLatin1String("viewer")) {
         QMdiSubWindow *viewer = mdiArea()->addSubWindow(new QWidget);
@@ -171,6 +177,7 @@ void TestMainWindow::refreshActions()
 
     for (int i = 0; i < int(std::size(names)); ++i) {
         QAction *act = action(names[i]);
+        QVERIFY2(act, names[i]);
         QVERIFY2(act->isEnabled() == (enabled[i] == QLatin1Char('1')), names[i]);
         if (checked[i] != QLatin1Char('-'))
             QVERIFY2(act->isChecked() == (checked[i] == QLatin1Char('1')), names[i]);
@@ -226,6 +233,24 @@ void TestMainWindow::markCyclesWithoutModifying()
     QCOMPARE(seen.last(), int(first));
     QCOMPARE(seen.first(), (first + 1) % 4);
     QVERIFY(!child->isWindowModified());
+}
+
+void TestMainWindow::resultMenuEndsWithFigureAndPrint()
+{
+    auto *menu = m_window->findChild<QMenu *>(QStringLiteral("menu_3"));
+    QVERIFY(menu);
+    QStringList entries;
+    for (QAction *entry : menu->actions())
+        entries << (entry->isSeparator() ? QStringLiteral("|") : entry->objectName());
+    QCOMPARE(entries,
+             (QStringList { "actAnalyse", "|", "actMark", "actCAD", "actPIC", "actTXT", "|",
+                            "actReport", "actExportFigure", "actPrint" }));
+    QCOMPARE(action("actExportFigure")->text(), QStringLiteral("导出图形…"));
+    QCOMPARE(action("actPrint")->text(), QStringLiteral("打印…"));
+    // Menu entries only: the tool bar keeps its buttons.
+    auto *toolBar = m_window->findChild<QToolBar *>(QStringLiteral("toolBar"));
+    QVERIFY(!toolBar->actions().contains(action("actExportFigure")));
+    QVERIFY(!toolBar->actions().contains(action("actPrint")));
 }
 
 QTEST_MAIN(TestMainWindow)

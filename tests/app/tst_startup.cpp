@@ -1,11 +1,19 @@
 #include "app/filesizelimit.h"
+#include "app/mainwindow.h"
 #include "app/qttranslation.h"
+#include "core/datacenter.h"
+#include "view/mdichild.h"
+#include "viewers/webviewer.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -16,17 +24,144 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The start-up steps main() takes before the window exists.
+namespace {
+
+// Whether a shared library whose file name contains `name` is mapped into
+// this process.
+bool libraryLoaded(const QString &name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && QString::fromUtf8(maps.readAll()).contains(name);
+}
+
+QString desktopEntryPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/applications/strelk-file-20.desktop");
+}
+
+// What the main window holds when it paints for the first time.
+class FirstPaintRecorder : public QObject
+{
+public:
+    explicit FirstPaintRecorder(MainWindow *window)
+        : m_area(window->findChild<QMdiArea *>(QStringLiteral("mdiArea")))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool painted = false;
+    int subWindows = -1;
+    bool associated = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            subWindows = m_area->subWindowList().size();
+            associated = QFileInfo::exists(desktopEntryPath());
+        }
+        return false;
+    }
+
+private:
+    QMdiArea *m_area;
+};
+
+} // namespace
+
+// The start-up steps main() takes before the window exists, and what the
+// window does once it is seen.
 class TestStartup : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void webEngineWaitsForFirstViewer();
+    void windowIsPaintedBeforeStartWork_data();
+    void windowIsPaintedBeforeStartWork();
     void writePastFileSizeLimitFails_data();
     void writePastFileSizeLimitFails();
     void qtTextsAreChinese_data();
     void qtTextsAreChinese();
 };
+
+void TestStartup::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+}
+
+// Loading the web engine costs every start that links it; it comes with
+// the first viewer, from its own library.
+void TestStartup::webEngineWaitsForFirstViewer()
+{
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!libraryLoaded(QStringLiteral("libQt5WebEngine")));
+    }
+    QScopedPointer<WebViewer> viewer(WebViewer::create());
+    QVERIFY(viewer);
+    QVERIFY(libraryLoaded(QStringLiteral("libQt5WebEngineCore")));
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("起始页"));
+}
+
+void TestStartup::windowIsPaintedBeforeStartWork_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("nothing to open") << QString();
+    QTest::newRow("document on the command line") << QStringLiteral("command line");
+    QTest::newRow("shell request before the first paint") << QStringLiteral("shell");
+}
+
+// The window is seen first; then the association is made sure of, the start
+// page opens, and only then the documents asked for, the last one active.
+void TestStartup::windowIsPaintedBeforeStartWork()
+{
+    QFETCH(QString, request);
+    QSettings().remove(QStringLiteral("startpage"));
+    QFile::remove(desktopEntryPath());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString document = folder.filePath(QStringLiteral("first.ovy"));
+    {
+        QFile file(document);
+        QVERIFY(file.open(QIODevice::WriteOnly) && DataCenter().writeDocument(&file));
+    }
+
+    MainWindow window;
+    FirstPaintRecorder recorder(&window);
+    if (request == QLatin1String("command line"))
+        window.openAfterStart({ document });
+    else if (request == QLatin1String("shell"))
+        QVERIFY(window.handleShellCommand(DocumentWindow::openCommand(document)));
+    QTest::qWait(50);
+    window.show();
+    QTRY_VERIFY(recorder.painted);
+    QCOMPARE(recorder.subWindows, 0);
+    QVERIFY(!recorder.associated);
+
+    auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    const int expected = request.isEmpty() ? 1 : 2;
+    QTRY_COMPARE(area->subWindowList().size(), expected);
+    QVERIFY(QFileInfo::exists(desktopEntryPath()));
+    const QList<QMdiSubWindow *> windows = area->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(windows.first()->widget()->windowTitle(), QStringLiteral("起始页"));
+    QVERIFY(!qobject_cast<MdiChild *>(windows.first()->widget()));
+    if (request.isEmpty()) {
+        QVERIFY(!window.activeDocument());
+        return;
+    }
+    QVERIFY(window.activeDocument());
+    QCOMPARE(window.activeDocument(), qobject_cast<MdiChild *>(windows.last()->widget()));
+    QCOMPARE(window.activeDocument()->currentFile(), QFileInfo(document).canonicalFilePath());
+}
 
 void TestStartup::writePastFileSizeLimitFails_data()
 {
@@ -149,5 +284,11 @@ void TestStartup::qtTextsAreChinese()
     }
 }
 
-QTEST_MAIN(TestStartup)
+int main(int argc, char *argv[])
+{
+    WebViewer::prepareWebEngine();
+    QApplication app(argc, argv);
+    TestStartup test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_startup.moc"

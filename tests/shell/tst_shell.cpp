@@ -1128,11 +1128,13 @@ void TestShell::plantedLinksAreReplaced()
 void TestShell::mainWindowRegistersProgram()
 {
     MainWindow window;
+    QVERIFY(window.isServingShell());
+    // The association is written once the window has been seen.
+    window.show();
     const QString entry = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/applications/strelk-file-20.desktop");
-    QVERIFY(readAll(entry).contains(
+    QTRY_VERIFY(readAll(entry).contains(
         QStringLiteral("\nExec=\"%1\" %F\n").arg(QCoreApplication::applicationFilePath())));
-    QVERIFY(window.isServingShell());
 }
 
 void TestShell::shortcutCreatedOnceNeverReplaced()
@@ -1372,7 +1374,8 @@ void TestShell::fifoDoesNotBlockStart()
     if (settingsFile) {
         QVERIFY(S_ISFIFO(fileMode(fifo)));
     } else {
-        QVERIFY(S_ISREG(fileMode(path)));
+        // Written once the window has been seen.
+        QTRY_VERIFY(S_ISREG(fileMode(path)));
         QVERIFY(readAll(path).contains(
             QStringLiteral("\nExec=%1 %F\n")
                 .arg(FileAssociation::execProgram(QStringLiteral(STRELK_PROGRAM)))));

@@ -16,6 +16,7 @@ private slots:
     void showsLocalReportWithTitle();
     void pageOpensNoDialogs();
     void failedLoadKeepsViewer();
+    void savesShownPageAsPdf();
 };
 
 void TestMyWeb::targetsBecomeUrls_data()
@@ -96,6 +97,35 @@ void TestMyWeb::failedLoadKeepsViewer()
     QVERIFY(!finished.first().first().toBool());
     QVERIFY(viewer.isVisible());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestMyWeb::savesShownPageAsPdf()
+{
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("report.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><meta charset=\"utf-8\"><title>计算书</title></head><body>"
+               "<h2>工程名称：PDF-check</h2></body></html>");
+    file.close();
+
+    MyWeb viewer;
+    viewer.show();
+    QVERIFY(loadAndWait(viewer, page));
+    const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
+    QSignalSpy saved(&viewer, &MyWeb::pdfSaved);
+    viewer.saveAsPdf(pdfPath);
+    QVERIFY(saved.wait(30000));
+    QCOMPARE(saved.first().at(0).toString(), pdfPath);
+    QVERIFY(saved.first().at(1).toBool());
+    QFile pdf(pdfPath);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    const QByteArray bytes = pdf.readAll();
+    QVERIFY(bytes.startsWith("%PDF"));
+    // One short page of text: one page object, no picture of the page.
+    const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?!s)"));
+    QCOMPARE(QString::fromLatin1(bytes.constData(), bytes.size()).count(pageObject), 1);
+    QVERIFY(!bytes.contains("/Subtype /Image"));
 }
 
 int main(int argc, char *argv[])

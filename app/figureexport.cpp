@@ -1,0 +1,123 @@
+#include "app/figureexport.h"
+
+#include "app/outputfile.h"
+#include "view/mdichild.h"
+#include "view/plainwarning.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSvgGenerator>
+
+namespace {
+const char *const filterContext = "FigureExport";
+// One filter per format, in the order of the formats.
+const char *const filters[] = { QT_TRANSLATE_NOOP("FigureExport", "PNG 图片(*.png)"),
+                                QT_TRANSLATE_NOOP("FigureExport", "SVG 矢量图(*.svg)"),
+                                QT_TRANSLATE_NOOP("FigureExport", "PDF 文档(*.pdf)") };
+
+void paintOnWhite(QPaintDevice &device, QSize size, const NetPicture::DrawNet &drawNet)
+{
+    QPainter painter(&device);
+    painter.fillRect(QRect(QPoint(), size), Qt::white);
+    NetPicture::paint(painter, size, drawNet);
+}
+} // namespace
+
+bool FigureExport::formatOfName(const QString &name, Format *format)
+{
+    for (Format candidate : { Png, Svg, Pdf }) {
+        if (name == suffix(candidate).mid(1)) {
+            *format = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString FigureExport::suffix(Format format)
+{
+    switch (format) {
+    case Svg:
+        return QStringLiteral(".svg");
+    case Pdf:
+        return QStringLiteral(".pdf");
+    case Png:
+        break;
+    }
+    return QStringLiteral(".png");
+}
+
+QImage FigureExport::image(QSize size, const NetPicture::DrawNet &drawNet)
+{
+    // As the copied picture: the same image format, so the same pixels.
+    QImage picture(size, QImage::Format_ARGB32);
+    picture.fill(QColor(QStringLiteral("white")));
+    QPainter painter(&picture);
+    NetPicture::paint(painter, size, drawNet);
+    return picture;
+}
+
+QByteArray FigureExport::render(Format format, QSize size, const NetPicture::DrawNet &drawNet,
+                                const QString &title)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (format == Png) {
+        image(size, drawNet).save(&buffer, "PNG");
+    } else if (format == Svg) {
+        QSvgGenerator svg;
+        svg.setOutputDevice(&buffer);
+        // At the CSS pixel's resolution a browser shows it at its pixel size.
+        svg.setResolution(96);
+        svg.setSize(size);
+        svg.setViewBox(QRect(QPoint(), size));
+        svg.setTitle(title);
+        paintOnWhite(svg, size, drawNet);
+    } else {
+        // One point per pixel: the page is the picture.
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(72);
+        pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+        pdf.setPageMargins(QMarginsF());
+        pdf.setTitle(title);
+        pdf.setCreator(QCoreApplication::applicationName());
+        paintOnWhite(pdf, size, drawNet);
+    }
+    return buffer.data();
+}
+
+bool FigureExport::exportWindowFigure(MdiChild *child)
+{
+    QStringList filterTexts;
+    for (Format format : { Svg, Pdf, Png })
+        filterTexts << QCoreApplication::translate(filterContext, filters[format]);
+    QString chosenFilter = filterTexts.first();
+    const QString answer = QFileDialog::getSaveFileName(
+        child, QCoreApplication::translate(filterContext, "导出图形"), child->suggestedFileName(),
+        filterTexts.join(QStringLiteral(";;")), &chosenFilter);
+    Format format = Svg;
+    for (Format candidate : { Png, Svg, Pdf }) {
+        if (chosenFilter == QCoreApplication::translate(filterContext, filters[candidate]))
+            format = candidate;
+    }
+    const QString path = child->completedSaveName(answer, { suffix(format) });
+    if (path.isEmpty())
+        return false;
+    const QByteArray figure = render(
+        format, child->size(),
+        [child](QPainter *painter, double radius) { child->drawNet(painter, radius); },
+        child->document().baseInfo.ProjectName);
+    QString reason;
+    if (writeOutputFile(path, figure, &reason))
+        return true;
+    PlainWarning::warn(child->window(),
+                       QCoreApplication::translate(filterContext, "无法写入文件%1：%2")
+                           .arg(QDir::toNativeSeparators(path), reason));
+    return false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "view/netpicture.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+class MdiChild;
+class QWidget;
+
+// The net as a figure file: a PNG bitmap, or SVG and PDF drawings whose
+// labels stay text. Every format is painted by the net painter onto its own
+// device, laid out as the copied picture.
+class FigureExport
+{
+public:
+    enum Format { Png, Svg, Pdf };
+
+    // The format of a lower-case name ("png", "svg", "pdf"); false for others.
+    static bool formatOfName(const QString &name, Format *format);
+    static QString suffix(Format format);
+
+    // The net as the copied picture: a 32-bit ARGB image of `size`.
+    static QImage image(QSize size, const NetPicture::DrawNet &drawNet);
+    // The figure's bytes: `size` pixels (points in a PDF) on white.
+    static QByteArray render(Format format, QSize size, const NetPicture::DrawNet &drawNet,
+                             const QString &title);
+
+    // Asks for a file and writes the window's picture (the copied picture's
+    // size, modes and style) in the format of the chosen filter. Shows any
+    // failure; false when cancelled or failed.
+    static bool exportWindowFigure(MdiChild *child);
+};

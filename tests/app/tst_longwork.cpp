@@ -1,0 +1,185 @@
+#include "app/mainwindow.h"
+#include "app/userprivatefolder.h"
+#include "common/analysisrecord.h"
+#include "common/modalanswer.h"
+#include "generateddocument.h"
+#include "view/longworkprogress.h"
+#include "view/mdichild.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <tuple>
+
+// Watches the progress dialogs shown while it lives: their labels, and
+// what a zero timer sees from inside the work: that the event loop turns,
+// that the dialog stands modal over every window and refuses to close.
+class ProgressWatcher : public QObject
+{
+public:
+    ProgressWatcher() { qApp->installEventFilter(this); }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
+
+    QStringList labels;
+    bool loopTurned = false;
+    bool modal = false;
+    bool refusedClose = false;
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *dialog = qobject_cast<QProgressDialog *>(object);
+        if (dialog && event->type() == QEvent::Show) {
+            labels << dialog->labelText();
+            QTimer::singleShot(0, dialog, [this, dialog] { probe(dialog); });
+        }
+        return false;
+    }
+
+private:
+    void probe(QProgressDialog *dialog)
+    {
+        loopTurned = true;
+        modal = QApplication::activeModalWidget() == dialog
+            && dialog->windowModality() == Qt::ApplicationModal;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        const bool closed = dialog->close();
+        refusedClose = !closed && dialog->isVisible();
+    }
+};
+
+class TestLongWork : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Command { Analyse, Report, Dxf };
+    Q_ENUM(Command)
+
+private slots:
+    void initTestCase();
+    void longWorkShowsProgress_data();
+    void longWorkShowsProgress();
+};
+
+void TestLongWork::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+    QSettings().clear();
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    // Shown as soon as a loop reports, whatever this machine's speed: which
+    // document shows progress then depends on its size alone.
+    LongWorkProgress::setMinimumDuration(0);
+}
+
+void TestLongWork::longWorkShowsProgress_data()
+{
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<QString>("label");
+    const QList<std::tuple<const char *, Command, QString>> commands {
+        { "analysis", Analyse, QStringLiteral("正在分析…") },
+        { "report", Report, QStringLiteral("正在生成计算书…") },
+        { "DXF", Dxf, QStringLiteral("正在生成DXF…") },
+    };
+    for (const auto &command : commands) {
+        QTest::addRow("%s, 60 planes", std::get<0>(command))
+            << std::get<1>(command) << 60 << std::get<2>(command);
+        QTest::addRow("%s, 8 planes", std::get<0>(command))
+            << std::get<1>(command) << 8 << QString();
+    }
+}
+
+void TestLongWork::longWorkShowsProgress()
+{
+    QFETCH(Command, command);
+    QFETCH(int, planes);
+    QFETCH(QString, label);
+
+    MainWindow window;
+    window.show();
+    window.findChild<QAction *>(QStringLiteral("actNew"))->trigger();
+    MdiChild *document = window.activeDocument();
+    QVERIFY(document);
+    document->resize(420, 300);
+    document->setWindowModified(false);
+    DataCenter &data = document->document();
+    loadGeneratedPlanes(data, planes, false);
+    DataCenter reference;
+    reference.baseInfo = data.baseInfo;
+    loadGeneratedPlanes(reference, planes, true);
+    QAction *analyse = window.findChild<QAction *>(QStringLiteral("actAnalyse"));
+    if (command != Analyse)
+        analyse->trigger();
+
+    QTemporaryDir folder;
+    QByteArray written;
+    QByteArray expected;
+    ProgressWatcher watcher;
+    switch (command) {
+    case Analyse: {
+        analyse->trigger();
+        written = analysisRecord(data);
+        expected = analysisRecord(reference);
+        auto *tree = window.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+        QCOMPARE(tree->topLevelItem(tree->topLevelItemCount() - 1)->childCount(),
+                 reference.wedges.size());
+        break;
+    }
+    case Report: {
+        const QString path = folder.filePath(QStringLiteral("report.html"));
+        ModalAnswer answer(ModalAnswer::chooseFile(path));
+        QString chosen;
+        QVERIFY(document->exportReportFile(chosen));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+        QImage picture(document->width(), document->height(), QImage::Format_ARGB32);
+        document->renderNetImage(picture);
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        data.writeReport(&buffer, picture);
+        break;
+    }
+    case Dxf: {
+        ModalAnswer answer([](QWidget *dialog) {
+            dialog->findChild<QRadioButton *>(QStringLiteral("radioACAD"))->setChecked(true);
+            dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+        });
+        window.findChild<QAction *>(QStringLiteral("actCAD"))->trigger();
+        QFile file(userPrivateFolder() + QStringLiteral("/Strelk_NYjdsF.dxf"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+        expected = data.dxfDrawing();
+        break;
+    }
+    }
+
+    QCOMPARE(written, expected);
+    if (label.isEmpty()) {
+        QCOMPARE(watcher.labels, QStringList());
+        return;
+    }
+    QVERIFY(!watcher.labels.isEmpty());
+    for (const QString &shown : qAsConst(watcher.labels))
+        QCOMPARE(shown, label);
+    QVERIFY2(watcher.loopTurned, "the windows repaint while the work runs");
+    QVERIFY2(watcher.modal, "nothing reaches the document while the work runs");
+    QVERIFY2(watcher.refusedClose, "the work cannot be cancelled half way");
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+QTEST_MAIN(TestLongWork)
+#include "tst_longwork.moc"
