@@ -584,6 +584,9 @@ void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
     if (!child)
         return;
     child->update();
+    // Before the record is looked up for writing, so that the lookup does
+    // not copy half a million wedges that a drawing under way still reads.
+    child->stopPicture();
     DataCenter &data = child->document();
     StructuralPlane *record = ResultTree::recordForCode(data, ResultTree::rowCode(item, column));
     if (!record)

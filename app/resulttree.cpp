@@ -73,6 +73,9 @@ void fill(QTreeWidget *tree, const DataCenter &data)
         "QHeaderView::section{background:rgba(36,161,254,50);}QTreeWidget::item{height:26px;}"
         "QTreeWidget::item{color:black;}QTreeWidget::item{border-bottom:1px solid "
         "rgb(216,216,216);}QTreeView::item:selected{background-color:rgb(204,232,255)}"));
+    // The style gives every row one height, so the view need not measure
+    // each of up to half a million rows when it lays them out.
+    tree->setUniformRowHeights(true);
     tree->setColumnCount(2);
     tree->setHeaderLabels({ tr("项目"), tr("信息") });
     tree->header()->show();
@@ -118,7 +121,13 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     }
 
     tree->setAlternatingRowColors(true);
-    tree->expandAll();
+    expandGroups(tree);
+}
+
+void expandGroups(QTreeWidget *tree)
+{
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        tree->topLevelItem(i)->setExpanded(true);
 }
 
 int rowCode(const QTreeWidgetItem *item, int column)

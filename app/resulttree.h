@@ -27,6 +27,9 @@ enum Code : int {
 };
 
 void fill(QTreeWidget *tree, const DataCenter &data);
+// Opens every group. Rows have no children: opening them all, as
+// expandAll() does, costs the view a persistent index per row.
+void expandGroups(QTreeWidget *tree);
 
 // The code stored in `column` of the row, or 0 when it holds none.
 int rowCode(const QTreeWidgetItem *item, int column);

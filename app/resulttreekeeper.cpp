@@ -27,7 +27,7 @@ void ResultTreeKeeper::show(const DataCenter &data)
     m_tree->clear();
     m_tree->addTopLevelItems(rows.items);
     // As a rebuild leaves it: every group open, nothing selected, at the top.
-    m_tree->expandAll();
+    ResultTree::expandGroups(m_tree);
     m_tree->scrollToTop();
     m_shown = &data;
     m_shownRevision = rows.revision;

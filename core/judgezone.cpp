@@ -53,6 +53,18 @@ void JudgeZone::setModes(bool upper, bool circles, bool judgeTopple)
     topple = judgeTopple;
 }
 
+void JudgeZone::copyShape(const JudgeZone &other)
+{
+    setModes(other.upperMode, other.bigCircle, other.topple);
+    frictionRadius = other.frictionRadius;
+    windowEnd1 = other.windowEnd1;
+    windowEnd2 = other.windowEnd2;
+    poleEnvelope = other.poleEnvelope;
+    slideZone = other.slideZone;
+    slideWings = other.slideWings;
+    toppleZone = other.toppleZone;
+}
+
 void JudgeZone::buildCircleSlideZone(double slopeDip, double includedAngle, double friction)
 {
     const double frictionAngle = boundedAngle(friction);

@@ -18,6 +18,8 @@ public:
     explicit JudgeZone(QObject *parent = nullptr);
 
     void setModes(bool upperMode, bool bigCircle, bool topple);
+    // Takes every mode and zone of `other`; the point lists stay shared.
+    void copyShape(const JudgeZone &other);
     void buildCircleSlideZone(double slopeDip, double includedAngle, double frictionAngle);
     void buildPoleSlideZone(double slopeDip, double includedAngle, double frictionAngle);
     void buildCircleToppleZone(double slopeDip, double includedAngle, double frictionAngle);

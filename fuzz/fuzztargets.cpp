@@ -42,7 +42,7 @@ void drawNet(DataCenter &data, QPaintDevice *device, double radius)
     QPainter painter(device);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
     painter.translate(0.47 * device->width(), 0.5 * device->height());
-    NetDrawing(data, DrawingStyle()).drawNet(&painter, radius);
+    NetDrawing(NetScene(data), DrawingStyle()).drawNet(&painter, radius);
 }
 
 int listEntities(const QByteArray &list)

@@ -5,6 +5,7 @@
 #include "view/longworkprogress.h"
 #include "view/netdrawing.h"
 #include "view/netpicture.h"
+#include "view/netpictureworker.h"
 #include "view/plainwarning.h"
 #include "view/savename.h"
 
@@ -64,6 +65,10 @@ int cadColourIndex(int qtColour)
 const char *const documentFilter = QT_TRANSLATE_NOOP("MdiChild", "数据文件(*.ovy);;所有文件(*.*)");
 const QStringList documentSuffixes { QStringLiteral(".ovy") };
 const QStringList reportSuffixes { QStringLiteral(".html"), QStringLiteral(".htm") };
+
+// Pictures of more marks are drawn on a worker thread: with every label
+// shown, drawing this many takes about 50 ms on a slow office machine.
+constexpr int quickMarkCount = 3000;
 } // namespace
 
 MdiChild::MdiChild(QWidget *parent)
@@ -78,6 +83,8 @@ MdiChild::MdiChild(QWidget *parent)
     setPalette(whitePalette);
     setAutoFillBackground(true);
     loadViewSettings();
+    m_worker = new NetPictureWorker(this);
+    connect(m_worker, &NetPictureWorker::pictureReady, this, &MdiChild::takeDrawnPicture);
 }
 
 void MdiChild::startNewDocument()
@@ -276,15 +283,64 @@ void MdiChild::showWarning(const QString &text)
 void MdiChild::paintEvent(QPaintEvent *)
 {
     const PictureKey key = pictureKey();
-    if (m_pictureStale || !(key == m_pictureKey)) {
-        m_pictureStale = false;
-        QImage image(size() * key.pixelRatio, QImage::Format_RGB32);
-        image.setDevicePixelRatio(key.pixelRatio);
-        renderWindowPicture(image);
-        m_picture = QPixmap::fromImage(image);
-        m_pictureKey = key;
-    }
+    if (m_pictureStale || !(key == m_pictureKey))
+        updatePicture(key);
     QPainter(this).drawPixmap(0, 0, m_picture);
+    // A one-shot highlight is shown by one paint; the next one draws anew.
+    if (m_pictureShowsHighlight)
+        m_pictureStale = true;
+}
+
+// Draws the picture now when that is quick, else has the worker draw it
+// and keeps showing the previous picture meanwhile.
+void MdiChild::updatePicture(const PictureKey &key)
+{
+    if (NetScene::markCount(m_document) <= quickMarkCount) {
+        m_worker->stop();
+        QImage image(key.size * key.pixelRatio, QImage::Format_RGB32);
+        image.setDevicePixelRatio(key.pixelRatio);
+        bool highlightShown = false;
+        drawNow([&image, &highlightShown](NetDrawing &drawing) {
+            drawing.drawWindowPicture(image);
+            highlightShown = drawing.highlightShown();
+        });
+        adoptPicture(image, key, highlightShown);
+        return;
+    }
+    if (m_worker->busy() && m_requestedKey == key)
+        return;
+    m_requestedKey = key;
+    m_worker->start(NetScene(m_document), DrawingStyle::current(), key.size, key.pixelRatio);
+}
+
+void MdiChild::adoptPicture(const QImage &image, const PictureKey &key, bool highlightShown)
+{
+    m_picture = QPixmap::fromImage(image);
+    m_pictureKey = key;
+    m_pictureStale = false;
+    m_pictureShowsHighlight = highlightShown;
+}
+
+// A picture of an edited document, or of another size, is thrown away: the
+// next paint asks for the current one.
+void MdiChild::takeDrawnPicture(const QImage &image, bool highlightShown)
+{
+    if (m_requestedKey == pictureKey()) {
+        if (highlightShown)
+            NetDrawing::spendHighlights(m_document);
+        adoptPicture(image, m_requestedKey, highlightShown);
+    }
+    update();
+}
+
+bool MdiChild::pictureUnderWay() const
+{
+    return m_worker->busy();
+}
+
+void MdiChild::stopPicture()
+{
+    m_worker->stop();
 }
 
 MdiChild::PictureKey MdiChild::pictureKey() const
@@ -301,37 +357,38 @@ bool MdiChild::PictureKey::operator==(const PictureKey &other) const
 
 void MdiChild::renderWindowPicture(QImage &image)
 {
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    const QSize logical = image.size() / image.devicePixelRatio();
-    drawWindowPicture(&painter, logical.width(), logical.height());
-}
-
-void MdiChild::drawWindowPicture(QPainter *painter, int w, int h)
-{
-    painter->setPen(QPen(Qt::black, 1));
-    painter->drawLine(1, 1, 1, h - 2);
-    painter->drawLine(1, h - 2, w - 1, h - 2);
-    painter->drawLine(w - 1, h - 2, w - 1, 1);
-    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
-    painter->translate(0.47 * w, 0.5 * h);
-    // The net never shrinks below a radius of 160 px, even in a small window.
-    drawNet(painter, 0.4 * qMax(qMin(w, h), 400));
+    drawNow([&image](NetDrawing &drawing) { drawing.drawWindowPicture(image); });
 }
 
 void MdiChild::highlight(StructuralPlane *record)
 {
     record->highlighted = true;
     m_pictureStale = true;
+    // A picture under way was asked for without this highlight.
+    m_worker->stop();
     update();
 }
 
 void MdiChild::drawNet(QPainter *painter, double radius)
 {
-    NetDrawing drawing(m_document, DrawingStyle::current());
-    drawing.drawNet(painter, radius);
-    if (drawing.highlightShown())
+    drawNow([painter, radius](NetDrawing &drawing) { drawing.drawNet(painter, radius); });
+}
+
+// Draws the document as it is now, then spends the one-shot highlights the
+// drawing showed, so that the next picture differs.
+void MdiChild::drawNow(const std::function<void(NetDrawing &)> &draw)
+{
+    bool highlightShown = false;
+    {
+        NetDrawing drawing(NetScene(m_document), DrawingStyle::current());
+        draw(drawing);
+        highlightShown = drawing.highlightShown();
+    }
+    // The drawing no longer shares the document's lists: clearing copies nothing.
+    if (highlightShown) {
+        NetDrawing::spendHighlights(m_document);
         m_pictureStale = true;
+    }
 }
 
 bool MdiChild::renderNetImage(QImage &image)
@@ -346,6 +403,6 @@ bool MdiChild::renderNetImage(QImage &image)
 void MdiChild::assignCadColours()
 {
     const DrawingStyle &style = DrawingStyle::current();
-    m_document.cadColors = {{cadColourIndex(style.jointColor), cadColourIndex(style.beddingColor),
-                             cadColourIndex(style.faultColor)}};
+    m_document.cadColors = { { cadColourIndex(style.jointColor), cadColourIndex(style.beddingColor),
+                               cadColourIndex(style.faultColor) } };
 }

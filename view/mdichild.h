@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class NetDrawing;
+class NetPictureWorker;
 class QIODevice;
 
 // One document window: holds one DataCenter for its whole life and owns
@@ -35,6 +37,12 @@ public:
     void renderWindowPicture(QImage &image);
     // Shows the record green in the next picture only.
     void highlight(StructuralPlane *record);
+    // Whether the shown picture is an older one while a worker thread draws
+    // the current one.
+    bool pictureUnderWay() const;
+    // Ends the picture under way, which shares the document's record lists:
+    // an edit of a record then copies no list. The next paint asks anew.
+    void stopPicture();
     void assignCadColours();
 
     QString suggestedFileName() const;
@@ -60,7 +68,7 @@ private:
     void loadViewSettings();
     void storeViewSettings() const;
     void showWarning(const QString &text);
-    void drawWindowPicture(QPainter *painter, int w, int h);
+    void drawNow(const std::function<void(NetDrawing &)> &draw);
 
     // Everything besides the document's edits that the shown picture depends on.
     struct PictureKey
@@ -73,6 +81,9 @@ private:
         bool operator==(const PictureKey &other) const;
     };
     PictureKey pictureKey() const;
+    void updatePicture(const PictureKey &key);
+    void adoptPicture(const QImage &image, const PictureKey &key, bool highlightShown);
+    void takeDrawnPicture(const QImage &image, bool highlightShown);
 
     DataCenter m_document;
     QString m_currentFile;
@@ -82,4 +93,8 @@ private:
     QPixmap m_picture;
     PictureKey m_pictureKey;
     bool m_pictureStale = true;
+    bool m_pictureShowsHighlight = false;
+    // Large pictures are drawn here while the window shows the previous one.
+    NetPictureWorker *m_worker;
+    PictureKey m_requestedKey;
 };

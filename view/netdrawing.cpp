@@ -5,6 +5,7 @@
 #include "core/drawingstyle.h"
 
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -43,11 +44,21 @@ QFont labelFont(int pixelSize)
     font.setPixelSize(qMax(1, pixelSize));
     return font;
 }
+
+// Writes only to highlighted records, so that lists a drawing still shares
+// are not copied for nothing.
+void spendShownHighlights(QList<StructuralPlane> &records)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        const StructuralPlane &record = records.at(i);
+        if (record.highlighted && record.calculated)
+            records[i].highlighted = false;
+    }
+}
 } // namespace
 
-NetDrawing::NetDrawing(DataCenter &document, const DrawingStyle &style)
-    : m_document(document)
-    , m_style(style)
+NetDrawing::NetDrawing(NetScene scene, const DrawingStyle &style)
+    : m_scene(std::move(scene)), m_style(style)
 {
 }
 
@@ -60,21 +71,38 @@ void NetDrawing::drawNet(QPainter *painter, double radius)
 {
     m_radius = radius;
     m_fontSize = labelFontSize(m_style.fontSize, radius);
-    if (!m_document.analysisOff) {
-        m_document.judgeZone.paint(painter, radius, m_document.slope.direction);
+    if (!m_scene.analysisOff) {
+        m_scene.zones->paint(painter, radius, m_scene.slope.direction);
         drawWedgeMarks(painter);
     }
     drawNetFrame(painter);
-    if (m_document.slope.calculated) {
+    if (m_scene.slope.calculated) {
         painter->save();
         painter->setPen(QPen(Qt::black, 2));
-        drawPlaneCurve(painter, m_document.slope);
+        drawPlaneCurve(painter, m_scene.slope);
         painter->restore();
     }
-    if (m_document.baseInfo.BigCircle)
+    if (m_scene.baseInfo.BigCircle)
         drawPlaneCurves(painter);
     else
         drawPoleMarks(painter);
+}
+
+void NetDrawing::drawWindowPicture(QImage &image)
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QSize logical = image.size() / image.devicePixelRatio();
+    const int w = logical.width();
+    const int h = logical.height();
+    painter.setPen(QPen(Qt::black, 1));
+    painter.drawLine(1, 1, 1, h - 2);
+    painter.drawLine(1, h - 2, w - 1, h - 2);
+    painter.drawLine(w - 1, h - 2, w - 1, 1);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    painter.translate(0.47 * w, 0.5 * h);
+    // The net never shrinks below a radius of 160 px, even in a small window.
+    drawNet(&painter, 0.4 * qMax(qMin(w, h), 400));
 }
 
 void NetDrawing::drawNetFrame(QPainter *painter)
@@ -120,12 +148,12 @@ void NetDrawing::drawNetFrame(QPainter *painter)
     painter->restore();
 }
 
-void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
+void NetDrawing::drawPlaneCurve(QPainter *painter, const StructuralPlane &record)
 {
     const double R = m_radius;
     const ArcGeometry &g = record.geometry;
     const QPen callerPen = painter->pen();
-    if (takeHighlight(record))
+    if (showsHighlight(record))
         painter->setPen(highlightPen());
     if (g.SpanRadius < minimumArcSpan) {
         const QPointF start = boundedPoint(R * g.StartPoint.x(), -R * g.StartPoint.y());
@@ -145,8 +173,8 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
 
     if (!labelsShown())
         return;
-    const bool isSlope = &record == &m_document.slope;
-    if (m_document.baseInfo.ShowMark == 1) {
+    const bool isSlope = &record == &m_scene.slope;
+    if (m_scene.baseInfo.ShowMark == 1) {
         drawMidPointLabel(painter, g.MidPoint,
                           isSlope ? QStringLiteral("S") : NetLabels::planeNumber(record));
         return;
@@ -163,7 +191,9 @@ void NetDrawing::drawPlaneCurve(QPainter *painter, StructuralPlane &record)
 
 void NetDrawing::drawPlaneCurves(QPainter *painter)
 {
-    for (StructuralPlane &plane : m_document.planes) {
+    for (const StructuralPlane &plane : m_scene.planes) {
+        if (stopped())
+            return;
         if (!plane.calculated)
             continue;
         painter->save();
@@ -174,26 +204,28 @@ void NetDrawing::drawPlaneCurves(QPainter *painter)
     }
 }
 
-void NetDrawing::drawPoleMark(QPainter *painter, StructuralPlane &record)
+void NetDrawing::drawPoleMark(QPainter *painter, const StructuralPlane &record)
 {
     const QPointF pole = record.geometry.PolePoint;
     painter->save();
-    if (takeHighlight(record))
+    if (showsHighlight(record))
         painter->setPen(highlightPen());
     painter->drawEllipse(boundedInt(m_radius * pole.x() - 3), boundedInt(-m_radius * pole.y() - 3),
                          6, 6);
     painter->restore();
     if (!labelsShown())
         return;
-    if (m_document.baseInfo.ShowMark == 1)
+    if (m_scene.baseInfo.ShowMark == 1)
         drawMidPointLabel(painter, pole, NetLabels::planeNumber(record));
-    else if (m_document.baseInfo.ShowMark == 3)
+    else if (m_scene.baseInfo.ShowMark == 3)
         drawMidPointLabel(painter, pole, NetLabels::poleFull(record));
 }
 
 void NetDrawing::drawPoleMarks(QPainter *painter)
 {
-    for (StructuralPlane &plane : m_document.planes) {
+    for (const StructuralPlane &plane : m_scene.planes) {
+        if (stopped())
+            return;
         if (!plane.calculated)
             continue;
         const QColor colour(Qt::GlobalColor(m_style.colorOfKind(plane.type)));
@@ -205,54 +237,72 @@ void NetDrawing::drawPoleMarks(QPainter *painter)
     }
 }
 
+// One painter state for all wedges: saving and restoring it, and setting
+// the label font, for each of up to half a million crosses costs more than
+// the crosses themselves.
 void NetDrawing::drawWedgeMarks(QPainter *painter)
 {
     const double R = m_radius;
-    for (StructuralPlane &wedge : m_document.wedges) {
+    const QPen crossPen(Qt::red, 1);
+    const qint16 labelMode = labelsShown() ? m_scene.baseInfo.ShowMark : 0;
+    painter->save();
+    painter->setFont(labelFont(m_fontSize));
+    for (const StructuralPlane &wedge : m_scene.wedges) {
+        if (stopped())
+            break;
         if (!wedge.calculated)
             continue;
-        painter->save();
-        if (takeHighlight(wedge)) {
-            painter->setPen(highlightPen());
-        } else {
-            painter->setPen(QPen(Qt::red, 1));
-        }
-        const QPointF point = m_document.baseInfo.BigCircle ? wedge.geometry.MidPoint
-                                                            : wedge.geometry.PolePoint;
+        painter->setPen(showsHighlight(wedge) ? highlightPen() : crossPen);
+        const QPointF point
+            = m_scene.baseInfo.BigCircle ? wedge.geometry.MidPoint : wedge.geometry.PolePoint;
         const double X = R * point.x();
         const double Y = R * point.y();
         painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
                           boundedInt(5 - Y));
         painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
                           boundedInt(-Y - 5));
-        painter->restore();
-        if (!labelsShown())
+        QString label;
+        if (labelMode == 1)
+            label = NetLabels::wedgeNumber(wedge);
+        else if (labelMode == 3)
+            label = NetLabels::wedgeFull(wedge);
+        if (label.isEmpty())
             continue;
-        if (m_document.baseInfo.ShowMark == 1)
-            drawMidPointLabel(painter, point, NetLabels::wedgeNumber(wedge));
-        else if (m_document.baseInfo.ShowMark == 3)
-            drawMidPointLabel(painter, point, NetLabels::wedgeFull(wedge));
+        painter->setPen(Qt::black);
+        painter->drawText(midPointLabelAt(point), label);
     }
+    painter->restore();
 }
 
-bool NetDrawing::takeHighlight(StructuralPlane &record)
+bool NetDrawing::showsHighlight(const StructuralPlane &record)
 {
-    if (!record.highlighted)
-        return false;
-    record.highlighted = false;
-    m_highlightShown = true;
-    return true;
+    m_highlightShown = m_highlightShown || record.highlighted;
+    return record.highlighted;
+}
+
+void NetDrawing::spendHighlights(DataCenter &document)
+{
+    if (document.slope.calculated)
+        document.slope.highlighted = false;
+    spendShownHighlights(document.planes);
+    if (!document.analysisOff)
+        spendShownHighlights(document.wedges);
 }
 
 bool NetDrawing::labelsShown() const
 {
-    return m_document.baseInfo.ShowMark != 0 && !m_document.analysisOff;
+    return m_scene.baseInfo.ShowMark != 0 && !m_scene.analysisOff;
+}
+
+QPoint NetDrawing::midPointLabelAt(const QPointF &point) const
+{
+    return QPoint(boundedInt(m_radius * point.x() + 10), boundedInt(-m_radius * point.y()));
 }
 
 void NetDrawing::drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text)
 {
-    drawLabel(painter, boundedInt(m_radius * point.x() + 10), boundedInt(-m_radius * point.y()),
-              text);
+    const QPoint at = midPointLabelAt(point);
+    drawLabel(painter, at.x(), at.y(), text);
 }
 
 void NetDrawing::drawLabel(QPainter *painter, int x, int y, const QString &text)

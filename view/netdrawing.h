@@ -1,24 +1,38 @@
 #pragma once
 
+#include "view/netscene.h"
+
 #include <QString>
 
+#include <atomic>
+
 class DataCenter;
+class QImage;
 class QPainter;
+class QPoint;
 class QPointF;
 struct DrawingStyle;
 struct StructuralPlane;
 
 // Draws one document's stereonet with a painter already moved to the net
-// centre. Drawing a highlighted record clears its one-shot flag.
+// centre. Highlighted records are drawn green; the drawing leaves their
+// one-shot flags to spendHighlights(), as the scene is a copy.
 class NetDrawing
 {
 public:
-    NetDrawing(DataCenter &document, const DrawingStyle &style);
+    NetDrawing(NetScene scene, const DrawingStyle &style);
 
     void drawNet(QPainter *painter, double radius);
+    // What a document window shows at the image's size: the net inside a
+    // thin frame.
+    void drawWindowPicture(QImage &image);
+    // Ends the drawing early, between two records, once `flag` is set.
+    void stopWhen(const std::atomic_bool *flag) { m_stop = flag; }
 
     // Whether a one-shot highlight was drawn, so the next picture differs.
     bool highlightShown() const { return m_highlightShown; }
+    // Clears the one-shot flags of the records a drawing of `document` shows.
+    static void spendHighlights(DataCenter &document);
 
     static int labelFontSize(int fontSize, double radius);
 
@@ -29,18 +43,21 @@ public:
 
 private:
     void drawNetFrame(QPainter *painter);
-    void drawPlaneCurve(QPainter *painter, StructuralPlane &record);
+    void drawPlaneCurve(QPainter *painter, const StructuralPlane &record);
     void drawPlaneCurves(QPainter *painter);
-    void drawPoleMark(QPainter *painter, StructuralPlane &record);
+    void drawPoleMark(QPainter *painter, const StructuralPlane &record);
     void drawPoleMarks(QPainter *painter);
     void drawWedgeMarks(QPainter *painter);
     void drawLabel(QPainter *painter, int x, int y, const QString &text);
     void drawMidPointLabel(QPainter *painter, const QPointF &point, const QString &text);
-    bool takeHighlight(StructuralPlane &record);
+    QPoint midPointLabelAt(const QPointF &point) const;
+    bool showsHighlight(const StructuralPlane &record);
     bool labelsShown() const;
+    bool stopped() const { return m_stop && m_stop->load(std::memory_order_relaxed); }
 
-    DataCenter &m_document;
+    const NetScene m_scene;
     const DrawingStyle &m_style;
+    const std::atomic_bool *m_stop = nullptr;
     double m_radius = 0.0;
     int m_fontSize = 0;
     bool m_highlightShown = false;

@@ -14,6 +14,6 @@ void NetPicture::paint(QPainter &painter, QSize size, const DrawNet &drawNet)
 NetPicture::DrawNet NetPicture::ofDocument(DataCenter &document, const DrawingStyle &style)
 {
     return [&document, &style](QPainter *painter, double radius) {
-        NetDrawing(document, style).drawNet(painter, radius);
+        NetDrawing(NetScene(document), style).drawNet(painter, radius);
     };
 }

@@ -1,6 +1,6 @@
 // Drawing the net into a picture and exporting the report, for an analysed
-// eight-plane document; painting the window and switching tabs for analysed
-// generated documents of 8, 300 and 1000 planes. Run through
+// eight-plane document; painting the window, switching tabs and clicking
+// result rows for analysed generated documents of 8, 300 and 1000 planes. Run through
 // scripts/run-isolated.sh offscreen, as the main window keeps settings.
 #include "app/mainwindow.h"
 #include "core/datacenter.h"
@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QSettings>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -82,9 +83,19 @@ struct PaintedDocument
     {
         window.resize(screen.size());
         loadGeneratedPlanes(window.document(), planes, true);
-        paint();
+        paintCurrent();
     }
     void paint() { window.render(&screen); }
+    // Paints until the window shows the current picture, also when a worker
+    // thread draws it.
+    void paintCurrent()
+    {
+        paint();
+        while (window.pictureUnderWay()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            paint();
+        }
+    }
 
     MdiChild window;
     QPixmap screen;
@@ -99,8 +110,21 @@ void repaintWithoutChange(benchmark::State &state)
 BENCHMARK(repaintWithoutChange)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Every paint after an edit draws the whole picture, as every paint did
-// before pictures were kept.
+// before pictures were kept: the time until the window shows it.
 void fullRepaint(benchmark::State &state)
+{
+    PaintedDocument document(int(state.range(0)));
+    for (auto _ : state) {
+        document.window.document().markChanged();
+        document.paintCurrent();
+    }
+}
+BENCHMARK(fullRepaint)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The first paint after an edit: how long the window does not answer while
+// a large picture is drawn on a worker thread (which each iteration's edit
+// sends back to the start).
+void paintAfterEdit(benchmark::State &state)
 {
     PaintedDocument document(int(state.range(0)));
     for (auto _ : state) {
@@ -108,7 +132,7 @@ void fullRepaint(benchmark::State &state)
         document.paint();
     }
 }
-BENCHMARK(fullRepaint)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paintAfterEdit)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Two analysed documents in the main window's tabs; each iteration shows
 // the other one and lets it paint. With `changed`, both documents count as
@@ -156,6 +180,38 @@ BENCHMARK_CAPTURE(switchTabs, changed, true)
     ->Arg(300)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
+
+// A click on a row of the result tree highlights its record; each
+// iteration clicks the next row of the group (1: planes, 2: wedges) of an
+// analysed 1000-plane document and lets the window paint: how long the
+// window does not answer.
+void treeClick(benchmark::State &state)
+{
+    QSettings().setValue(QStringLiteral("startpage"), QString());
+    MainWindow main;
+    main.resize(1600, 1000);
+    main.show();
+    auto *area = main.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
+    auto *child = new MdiChild(&main);
+    loadGeneratedPlanes(child->document(), 1000, true);
+    area->addSubWindow(child)->showMaximized();
+    QApplication::processEvents();
+    auto *tree = main.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
+    QTreeWidgetItem *group = tree->topLevelItem(int(state.range(0)));
+    // The first 1000 rows of a group: rows past them highlight nothing.
+    const int rows = qMin(group->childCount(), 1000);
+    int row = 0;
+    for (auto _ : state) {
+        QTreeWidgetItem *item = group->child(row);
+        row = (row + 1) % rows;
+        tree->setCurrentItem(item);
+        emit tree->itemClicked(item, 1);
+        child->repaint();
+        QApplication::processEvents();
+    }
+    area->closeAllSubWindows();
+}
+BENCHMARK(treeClick)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

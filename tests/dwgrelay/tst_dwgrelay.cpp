@@ -380,7 +380,7 @@ void TestDwgRelay::frictionAnglesFromFiles()
     PaintProbe probe(NetDrawing::coordinateLimit);
     {
         QPainter painter(&probe);
-        NetDrawing(data, DrawingStyle()).drawNet(&painter, data.cadRadius);
+        NetDrawing(NetScene(data), DrawingStyle()).drawNet(&painter, data.cadRadius);
     }
     const QColor zoneColour(36, 161, 254);
     QList<double> screen;
