@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -195,14 +196,30 @@ bool BatchExport::writeOutput(DataCenter &document, const QString &format, const
                   .toUtf8();
     } else if (format == QLatin1String("dxf")) {
         bytes = document.dxfDrawing();
-    } else {
-        if (document.copyToDwg(path, reason))
-            return true;
+    } else if (!drawingBytes(document, &bytes, reason)) {
         if (reason->isEmpty())
             *reason = tr("DWG库未能写入文件");
         return false;
     }
     return writeOutputFile(path, bytes, reason);
+}
+
+// The library writes its drawings for the owner alone; written through a
+// private folder, the drawing gets the permissions of the other outputs and
+// replaces an older file only when complete, as they do.
+bool BatchExport::drawingBytes(DataCenter &document, QByteArray *bytes, QString *reason)
+{
+    const QTemporaryDir folder;
+    const QString drawing = folder.filePath(QStringLiteral("drawing.dwg"));
+    if (!folder.isValid() || !document.copyToDwg(drawing, reason))
+        return false;
+    QFile file(drawing);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
 }
 
 void BatchExport::fail(const QString &file, const QString &reason)

@@ -36,6 +36,7 @@ private:
     void exportDocument(const QString &file);
     bool writeOutput(DataCenter &document, const QString &format, const QString &path,
                      QString *reason) const;
+    static bool drawingBytes(DataCenter &document, QByteArray *bytes, QString *reason);
     void fail(const QString &file, const QString &reason);
 
     QStringList m_formats;

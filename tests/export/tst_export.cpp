@@ -409,6 +409,10 @@ void TestExport::writesAskedOutputs()
     QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
     QCOMPARE(run.status, 0);
     QCOMPARE(filesIn(m_out->path()), files);
+    // Every output is as readable as the others, the drawing included.
+    const QFile::Permissions shared = QFileInfo(m_out->filePath(files.last())).permissions();
+    for (const QString &file : files)
+        QCOMPARE(QFileInfo(m_out->filePath(file)).permissions(), shared);
 
     const QStringList sides = (size.isEmpty() ? QStringLiteral("1200x900") : size).split('x');
     const QSize pictureSize(sides[0].toInt(), sides[1].toInt());
