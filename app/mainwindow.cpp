@@ -603,7 +603,7 @@ void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int colu
         return;
     DataCenter &data = child->document();
     const int code = ResultTree::rowCode(item, column);
-    if (code == 0 || code / 1000 == ResultTree::WedgeRows / 1000)
+    if (code == 0 || code >= ResultTree::WedgeRows)
         return;
     if (code == ResultTree::HemisphereRow) {
         setHemisphere(!data.baseInfo.UpperMode);

@@ -1,7 +1,7 @@
 #include "app/resulttree.h"
 
-#include "core/datacenter.h"
 #include "core/angletext.h"
+#include "core/datacenter.h"
 #include "dialogs/inputdialog.h"
 
 #include <QCoreApplication>
@@ -137,12 +137,16 @@ int rowCode(const QTreeWidgetItem *item, int column)
 
 StructuralPlane *recordForCode(DataCenter &data, int code)
 {
-    const int index = code % 1000;
+    // Wedge codes run on past their thousand: a document of more than 45
+    // planes has more than 1000 wedges.
     QList<StructuralPlane> *records = nullptr;
-    if (code / 1000 == PlaneRows / 1000)
-        records = &data.planes;
-    else if (code / 1000 == WedgeRows / 1000)
+    int index = code % 1000;
+    if (code >= WedgeRows) {
         records = &data.wedges;
+        index = code - WedgeRows;
+    } else if (code / 1000 == PlaneRows / 1000) {
+        records = &data.planes;
+    }
     if (!records || index >= records->size())
         return nullptr;
     return &(*records)[index];

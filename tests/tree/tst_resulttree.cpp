@@ -153,6 +153,8 @@ private slots:
     void doubleClickDoesNothingInAnalysis();
     void dataCommandByKeyboard();
     void dataCommandCancelled();
+    void clickFindsEveryWedge_data();
+    void clickFindsEveryWedge();
     void twelvePlanes_data();
     void twelvePlanes();
     void keptTreeEqualsRebuild_data();
@@ -434,6 +436,42 @@ void TestResultTree::clickSelectsRecord()
         QCOMPARE(data.planes.at(i).highlighted, i == highlightedPlane);
     QCOMPARE(data.wedges.at(0).highlighted, highlightedWedge == 0);
     checkSketch(sketchValues.at(0), sketchValues.at(1), sketchValues.at(2));
+}
+
+void TestResultTree::clickFindsEveryWedge_data()
+{
+    QTest::addColumn<int>("wedge");
+    QTest::newRow("first") << 0;
+    QTest::newRow("thousandth") << 999;
+    QTest::newRow("past the thousandth") << 1000;
+    QTest::newRow("last") << 1500;
+}
+
+// More than 45 planes give more than 1000 wedges; every wedge row finds
+// its own wedge.
+void TestResultTree::clickFindsEveryWedge()
+{
+    QFETCH(int, wedge);
+
+    MdiChild *child = newDocument();
+    DataCenter &data = child->document();
+    for (int j = 0; j <= 1500; ++j) {
+        StructuralPlane wedgeRecord = record(100 + j, j % 360, 40);
+        wedgeRecord.slopeApparentDip = 30;
+        wedgeRecord.apparentDip = j % 50;
+        data.wedges.append(wedgeRecord);
+    }
+    data.analysisOff = false;
+    m_window->rebuildResultTree(child);
+    sketch()->setSketch(60, 30, 300);
+
+    QTreeWidgetItem *item = row(ResultTree::WedgeRows + wedge);
+    QVERIFY(item);
+    click(item, 1);
+
+    for (int j = 0; j < data.wedges.size(); ++j)
+        QCOMPARE(data.wedges.at(j).highlighted, j == wedge);
+    checkSketch(30, 40, wedge % 50);
 }
 
 void TestResultTree::clickInputModeLeavesSketch()
