@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QOpenGLContext>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -96,7 +97,8 @@ void TestStartup::initTestCase()
 }
 
 // Loading the web engine costs every start that links it; it comes with
-// the first viewer, from its own library.
+// the first viewer, from its own library. So does the GL context it shares,
+// which must exist before the engine loads.
 void TestStartup::webEngineWaitsForFirstViewer()
 {
     QSettings().setValue(QStringLiteral("startpage"), QString());
@@ -105,9 +107,18 @@ void TestStartup::webEngineWaitsForFirstViewer()
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(!libraryLoaded(QStringLiteral("libQt5WebEngine")));
+        QVERIFY(!QOpenGLContext::globalShareContext());
     }
+    static QStringList messages;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
     QScopedPointer<WebViewer> viewer(WebViewer::create());
+    qInstallMessageHandler(previous);
     QVERIFY(viewer);
+    QVERIFY(QOpenGLContext::globalShareContext());
+    QVERIFY(QOpenGLContext::globalShareContext()->isValid());
+    QVERIFY2(messages.filter(QStringLiteral("AA_ShareOpenGLContexts")).isEmpty(),
+             qPrintable(messages.join(QLatin1Char('\n'))));
     QVERIFY(libraryLoaded(QStringLiteral("libQt5WebEngineCore")));
     QCOMPARE(viewer->windowTitle(), QStringLiteral("起始页"));
 }
