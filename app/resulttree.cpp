@@ -16,44 +16,80 @@ namespace {
         return QCoreApplication::translate("MainWindow", text);
     }
 
-    QString anglePair(double direction, double angle)
-    {
-        return AngleText::compose(tr("%1°∠%2°"), direction, angle);
-    }
-
     QString criterion(double included, double friction)
     {
         return AngleText::compose(tr("倾夹角%1°，摩擦圆%2°"), included, friction);
     }
 
-    QString kindWord(qint32 type)
+    // The words of the plane and wedge rows, translated once per build:
+    // each lookup takes the translators' lock, and a build has up to half
+    // a million rows.
+    struct RowWords
     {
-        switch (type) {
-        case Bedding:
-            return tr("层理");
-        case Fault:
-            return tr("断层");
-        default:
-            return tr("节理");
-        }
-    }
+        const QString anglePattern = tr("%1°∠%2°");
+        const QString planeName = tr("%1：");
+        const QString wedgeName = tr("%1×%2");
+        const QString bedding = tr("层理");
+        const QString fault = tr("断层");
+        const QString joint = tr("节理");
+        const QString unstable = tr("(不稳定)");
+        const QString toppling = tr("(倾倒破坏)");
+        const QString stable = tr("(稳定)");
 
-    QString verdictSuffix(qint32 state)
-    {
-        switch (state / 10) {
-        case 3:
-            return tr("(不稳定)");
-        case 4:
-            return tr("(倾倒破坏)");
-        default:
-            return tr("(稳定)");
+        QString anglePair(double direction, double angle) const
+        {
+            return AngleText::compose(anglePattern, direction, angle);
         }
-    }
 
-    void addRow(QTreeWidgetItem *parent, const QString &name, const QString &value, int code)
+        const QString &kindWord(qint32 type) const
+        {
+            switch (type) {
+            case Bedding:
+                return bedding;
+            case Fault:
+                return fault;
+            default:
+                return joint;
+            }
+        }
+
+        const QString &verdictSuffix(qint32 state) const
+        {
+            switch (state / 10) {
+            case 3:
+                return unstable;
+            case 4:
+                return toppling;
+            default:
+                return stable;
+            }
+        }
+    };
+
+    QTreeWidgetItem *row(const QString &name, const QString &value, int code)
     {
-        auto *item = new QTreeWidgetItem(parent, { name, value });
+        auto *item = new QTreeWidgetItem({ name, value });
         item->setData(1, CodeRole, code);
+        return item;
+    }
+
+    // A group is filled before it joins the tree: rows added to an item
+    // in a view cost the model a notification each, half a million with
+    // analysis on.
+    QTreeWidgetItem *group(const QString &title, const QList<QTreeWidgetItem *> &rows)
+    {
+        auto *item = new QTreeWidgetItem({ title });
+        item->addChildren(rows);
+        return item;
+    }
+
+    const QString &treeStyle()
+    {
+        static const QString style = QStringLiteral(
+            "QHeaderView::section{background:rgba(36,161,254,50);}QTreeWidget::item{height:26px;}"
+            "QTreeWidget::item{color:black;}QTreeWidget::item{border-bottom:1px solid "
+            "rgb(216,216,216);}QTreeView::item:selected{background-color:rgb(204,232,255)}");
+        return style;
     }
 
     QString number(double value)
@@ -67,12 +103,12 @@ void fill(QTreeWidget *tree, const DataCenter &data)
 {
     const BaseInfo &info = data.baseInfo;
     const bool analysisOn = !data.analysisOff;
+    const RowWords words;
 
     tree->clear();
-    tree->setStyleSheet(QStringLiteral(
-        "QHeaderView::section{background:rgba(36,161,254,50);}QTreeWidget::item{height:26px;}"
-        "QTreeWidget::item{color:black;}QTreeWidget::item{border-bottom:1px solid "
-        "rgb(216,216,216);}QTreeView::item:selected{background-color:rgb(204,232,255)}"));
+    // Setting a style sheet polishes the tree again even when it is the same.
+    if (tree->styleSheet() != treeStyle())
+        tree->setStyleSheet(treeStyle());
     // The style gives every row one height, so the view need not measure
     // each of up to half a million rows when it lays them out.
     tree->setUniformRowHeights(true);
@@ -80,45 +116,52 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     tree->setHeaderLabels({ tr("项目"), tr("信息") });
     tree->header()->show();
 
-    auto *base = new QTreeWidgetItem(tree, { tr("基础信息") });
-    addRow(base, tr("项目名称"), info.ProjectName, ProjectNameRow);
-    addRow(base, tr("边坡产状"), anglePair(data.slope.direction, data.slope.angle), SlopeRow);
-    addRow(base, tr("投影方式"), info.UpperMode ? tr("上半球投影") : tr("下半球投影"),
-           HemisphereRow);
-    addRow(base, tr("表示方法"), info.BigCircle ? tr("大圆法") : tr("极点法"), RepresentationRow);
-    addRow(base, tr("滑动判据"), criterion(info.IncludedAnglePlanar, info.FrictionAnglePlanar),
-           SlidingRow);
-    addRow(base, tr("倾倒判据"),
-           info.Topple ? criterion(info.IncludedAngleTopple, info.FrictionAngleTopple)
-                       : tr("不判断倾倒破坏"),
-           TopplingRow);
+    QList<QTreeWidgetItem *> groups;
+    groups << group(
+        tr("基础信息"),
+        { row(tr("项目名称"), info.ProjectName, ProjectNameRow),
+          row(tr("边坡产状"), words.anglePair(data.slope.direction, data.slope.angle), SlopeRow),
+          row(tr("投影方式"), info.UpperMode ? tr("上半球投影") : tr("下半球投影"), HemisphereRow),
+          row(tr("表示方法"), info.BigCircle ? tr("大圆法") : tr("极点法"), RepresentationRow),
+          row(tr("滑动判据"), criterion(info.IncludedAnglePlanar, info.FrictionAnglePlanar),
+              SlidingRow),
+          row(tr("倾倒判据"),
+              info.Topple ? criterion(info.IncludedAngleTopple, info.FrictionAngleTopple)
+                          : tr("不判断倾倒破坏"),
+              TopplingRow) });
 
     ProgressCounter progress(data.progressCallback(),
                              qint64(data.planes.size()) + (analysisOn ? data.wedges.size() : 0));
     if (!data.planes.isEmpty()) {
-        auto *planes = new QTreeWidgetItem(tree, { tr("结构面") });
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(data.planes.size());
         for (int i = 0; i < data.planes.size(); ++i) {
             progress.advance();
             const StructuralPlane &plane = data.planes.at(i);
-            const QString name = tr("%1：").arg(plane.id)
-                + (plane.notes.isEmpty() ? kindWord(plane.type) : plane.notes);
-            QString value = anglePair(plane.direction, plane.angle);
+            const QString name = words.planeName.arg(plane.id)
+                + (plane.notes.isEmpty() ? words.kindWord(plane.type) : plane.notes);
+            QString value = words.anglePair(plane.direction, plane.angle);
             if (analysisOn)
-                value += verdictSuffix(plane.state);
-            addRow(planes, name, value, PlaneRows + i);
+                value += words.verdictSuffix(plane.state);
+            rows << row(name, value, PlaneRows + i);
         }
+        groups << group(tr("结构面"), rows);
     }
 
     if (analysisOn && !data.wedges.isEmpty()) {
-        auto *wedges = new QTreeWidgetItem(tree, { tr("楔形体") });
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(data.wedges.size());
         for (int j = 0; j < data.wedges.size(); ++j) {
             progress.advance();
             const StructuralPlane &wedge = data.wedges.at(j);
-            addRow(wedges, tr("%1×%2").arg(wedge.id / 100).arg(wedge.id % 100),
-                   anglePair(wedge.direction, wedge.angle) + verdictSuffix(wedge.state),
-                   WedgeRows + j);
+            rows << row(words.wedgeName.arg(wedge.id / 100).arg(wedge.id % 100),
+                        words.anglePair(wedge.direction, wedge.angle)
+                            + words.verdictSuffix(wedge.state),
+                        WedgeRows + j);
         }
+        groups << group(tr("楔形体"), rows);
     }
+    tree->addTopLevelItems(groups);
 
     tree->setAlternatingRowColors(true);
     expandGroups(tree);

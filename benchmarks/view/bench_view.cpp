@@ -1,8 +1,10 @@
 // Drawing the net into a picture and exporting the report, for an analysed
-// eight-plane document; painting the window, switching tabs and clicking
-// result rows for analysed generated documents of 8, 300 and 1000 planes. Run through
+// eight-plane document; painting the window, switching tabs, clicking
+// result rows and building the result tree for analysed generated documents
+// of 8, 300 and 1000 planes. Run through
 // scripts/run-isolated.sh offscreen, as the main window keeps settings.
 #include "app/mainwindow.h"
+#include "app/resulttree.h"
 #include "core/datacenter.h"
 #include "generateddocument.h"
 #include "view/mdichild.h"
@@ -212,6 +214,26 @@ void treeClick(benchmark::State &state)
     area->closeAllSubWindows();
 }
 BENCHMARK(treeClick)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Building an analysed document's result tree anew, as after the analysis
+// command or an edit, in a shown tree that holds the previous build, up to
+// the window's next paint: rows, groups opened, and the view laid out.
+void resultTreeRebuild(benchmark::State &state)
+{
+    DataCenter data;
+    loadGeneratedPlanes(data, int(state.range(0)), true);
+    QTreeWidget tree;
+    tree.resize(400, 900);
+    tree.show();
+    ResultTree::fill(&tree, data);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        ResultTree::fill(&tree, data);
+        tree.repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(resultTreeRebuild)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
