@@ -3,6 +3,18 @@
 
 #include "core/datacenter.h"
 
+// What the program does before a CAD copy: the geometry, analysis on, and
+// the radius and text height the CAD dialog asks for.
+inline void analyseForCad(DataCenter &data, int cadRadius, int cadTextHeight)
+{
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    data.analysisOff = false;
+    data.recalculate();
+    data.cadRadius = cadRadius;
+    data.cadTextHeight = cadTextHeight;
+}
+
 // Analysed documents as a user builds them: a slope and eight planes of
 // every kind, with names that need escaping.
 inline void fillEightPlanes(DataCenter &data, bool bigCircle, int showMark)
@@ -34,12 +46,7 @@ inline void fillEightPlanes(DataCenter &data, bool bigCircle, int showMark)
         plane.notes = QString::fromUtf8(p.notes);
         data.planes.append(plane);
     }
-    data.computeSlopeGeometry();
-    data.computePlaneGeometry();
-    data.analysisOff = false;
-    data.recalculate();
-    data.cadRadius = 50;
-    data.cadTextHeight = 4;
+    analyseForCad(data, 50, 4);
 }
 
 inline void fillEmpty(DataCenter &data, bool bigCircle, int showMark)
@@ -48,11 +55,7 @@ inline void fillEmpty(DataCenter &data, bool bigCircle, int showMark)
     data.baseInfo.ShowMark = qint16(showMark);
     data.slope.direction = 45;
     data.slope.angle = 50;
-    data.computeSlopeGeometry();
-    data.analysisOff = false;
-    data.recalculate();
-    data.cadRadius = 20;
-    data.cadTextHeight = 5;
+    analyseForCad(data, 20, 5);
 }
 
 #endif

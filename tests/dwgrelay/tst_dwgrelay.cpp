@@ -127,6 +127,15 @@ bool readDocument(DataCenter &data, QByteArray bytes)
     return data.readDocument(&buffer);
 }
 
+QByteArray documentBytes(DataCenter &data)
+{
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
+    data.writeDocument(&file);
+    return bytes;
+}
+
 // The most a document file may hold.
 constexpr qint64 largestDocumentBytes = 16 * 1024 * 1024;
 
@@ -872,19 +881,10 @@ void TestDwgRelay::longestNoteCopiesToDwg()
     DataCenter original;
     fillEightPlanes(original, true, 2);
     original.planes[0].notes = QLatin1Char('x') + QString(65535, QChar(0x8282));
-    QByteArray bytes;
-    QBuffer file(&bytes);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    original.writeDocument(&file);
 
     DataCenter data;
-    QVERIFY(readDocument(data, bytes));
-    data.computeSlopeGeometry();
-    data.computePlaneGeometry();
-    data.analysisOff = false;
-    data.recalculate();
-    data.cadRadius = 50;
-    data.cadTextHeight = 4;
+    QVERIFY(readDocument(data, documentBytes(original)));
+    analyseForCad(data, 50, 4);
     const QString path = scratch.filePath(QStringLiteral("long-note.dwg"));
     QString failure;
     QVERIFY2(data.copyToDwg(path, &failure), qPrintable(failure));
@@ -925,9 +925,7 @@ void TestDwgRelay::largestDocumentsCopyToDwg()
         loadGeneratedPlanes(generated, planes, true);
         generated.baseInfo.BigCircle = true;
         generated.baseInfo.ShowMark = 3;
-        QBuffer file(&bytes);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        generated.writeDocument(&file);
+        bytes = documentBytes(generated);
     }
     if (notesFillFile) {
         bytes = withNotesFillingFile(bytes);
@@ -939,12 +937,7 @@ void TestDwgRelay::largestDocumentsCopyToDwg()
     DataCenter data;
     QVERIFY(readDocument(data, bytes));
     QCOMPARE(data.planes.size(), planes);
-    data.computeSlopeGeometry();
-    data.computePlaneGeometry();
-    data.analysisOff = false;
-    data.recalculate();
-    data.cadRadius = 100;
-    data.cadTextHeight = 5;
+    analyseForCad(data, 100, 5);
     const QString path = scratch.filePath(QStringLiteral("largest.dwg"));
     QString failure;
     QVERIFY2(data.copyToDwg(path, &failure), qPrintable(failure));
