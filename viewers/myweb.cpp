@@ -37,9 +37,13 @@ MyWeb::MyWeb(QWidget *parent) : WebViewer(parent), ui(new Ui::MyWeb)
 
 void MyWeb::showContextMenu(const QPoint &position)
 {
+    // The engine gives no menu when it has no context for the request.
     QMenu *menu = ui->webView->page()->createStandardContextMenu();
+    if (menu)
+        menu->addSeparator();
+    else
+        menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addSeparator();
     menu->addAction(tr("另存为PDF…"), this, &MyWeb::askPdfFileName);
     menu->popup(ui->webView->mapToGlobal(position));
 }

@@ -1,6 +1,8 @@
+#include "common/modalanswer.h"
 #include "viewers/myweb.h"
 #include "viewers/quietwebpage.h"
 
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWebEngineView>
@@ -17,6 +19,8 @@ private slots:
     void pageOpensNoDialogs();
     void failedLoadKeepsViewer();
     void savesShownPageAsPdf();
+    void typedPdfNameAsksBeforeReplacing_data();
+    void typedPdfNameAsksBeforeReplacing();
 };
 
 void TestMyWeb::targetsBecomeUrls_data()
@@ -24,8 +28,8 @@ void TestMyWeb::targetsBecomeUrls_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QUrl>("url");
     QTest::newRow("web address") << "https://example.org/a" << QUrl("https://example.org/a");
-    QTest::newRow("absolute file") << "/data/report 1.html"
-                                   << QUrl::fromLocalFile("/data/report 1.html");
+    QTest::newRow("absolute file")
+        << "/data/report 1.html" << QUrl::fromLocalFile("/data/report 1.html");
     QTest::newRow("resource") << "qrc:/start/index.html" << QUrl("qrc:/start/index.html");
 }
 
@@ -126,6 +130,63 @@ void TestMyWeb::savesShownPageAsPdf()
     const QRegularExpression pageObject(QStringLiteral("/Type\\s*/Page(?!s)"));
     QCOMPARE(QString::fromLatin1(bytes.constData(), bytes.size()).count(pageObject), 1);
     QVERIFY(!bytes.contains("/Subtype /Image"));
+}
+
+void TestMyWeb::typedPdfNameAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("replaced") << "Yes";
+    QTest::newRow("kept") << "No";
+}
+
+// The file dialog asked about "report" only; the PDF written is "report.pdf",
+// which exists, so the viewer asks before replacing it.
+void TestMyWeb::typedPdfNameAsksBeforeReplacing()
+{
+    QFETCH(QString, button);
+    const bool replace = button == QLatin1String("Yes");
+    QTemporaryDir dir;
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<html><head><title>计算书</title></head><body>PDF</body></html>");
+    file.close();
+    const QString pdfPath = dir.filePath(QStringLiteral("report.pdf"));
+    QFile existing(pdfPath);
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+
+    MyWeb viewer;
+    viewer.show();
+    QVERIFY(loadAndWait(viewer, page));
+    emit viewOf(viewer)->customContextMenuRequested(QPoint(10, 10));
+    const QPointer<QMenu> menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    const auto save = std::find_if(actions.cbegin(), actions.cend(), [](QAction *action) {
+        return action->text() == QStringLiteral("另存为PDF…");
+    });
+    QVERIFY(save != actions.cend());
+
+    QSignalSpy saved(&viewer, &MyWeb::pdfSaved);
+    ModalAnswer answer(QList<ModalAnswer::Answer> {
+        ModalAnswer::chooseFile(dir.filePath(QStringLiteral("report"))),
+        ModalAnswer::clickButton(button) });
+    (*save)->trigger();
+    if (menu)
+        menu->close();
+    QVERIFY(answer.answered());
+    QCOMPARE(answer.dialogText(),
+             QStringLiteral("report.pdf already exists.\nDo you want to replace it?"));
+    if (replace)
+        QVERIFY(saved.wait(30000));
+    else
+        QTest::qWait(200);
+    QCOMPARE(saved.count(), replace ? 1 : 0);
+    QVERIFY(existing.open(QIODevice::ReadOnly));
+    QCOMPARE(existing.readAll().startsWith("%PDF"), replace);
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("report"))));
 }
 
 int main(int argc, char *argv[])
