@@ -46,7 +46,10 @@ MainWindow::MainWindow(QWidget *parent)
     Q_INIT_RESOURCE(res);
     Q_INIT_RESOURCE(start);
     ui->setupUi(this);
-    m_treeKeeper = new ResultTreeKeeper(ui->treeWidget);
+    m_treeKeeper = new ResultTreeKeeper(ui->resultTrees);
+    connect(m_treeKeeper, &ResultTreeKeeper::itemClicked, this, &MainWindow::resultRowClicked);
+    connect(m_treeKeeper, &ResultTreeKeeper::itemDoubleClicked, this,
+            &MainWindow::resultRowDoubleClicked);
     setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     setWindowTitle(tr("岚石赤平投影V2.3"));
     loadSettings(this, ui->dockWidgetResult);
@@ -578,7 +581,7 @@ void MainWindow::rebuildResultTree(MdiChild *document)
     m_treeKeeper->rebuild(document->document());
 }
 
-void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
+void MainWindow::resultRowClicked(QTreeWidgetItem *item, int column)
 {
     MdiChild *child = activeDocument();
     if (!child)
@@ -596,7 +599,7 @@ void MainWindow::on_treeWidget_itemClicked(QTreeWidgetItem *item, int column)
         ui->widgetSketch->setSketch(record->slopeApparentDip, record->angle, record->apparentDip);
 }
 
-void MainWindow::on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column)
+void MainWindow::resultRowDoubleClicked(QTreeWidgetItem *item, int column)
 {
     MdiChild *child = activeDocument();
     if (!child || !child->document().analysisOff)

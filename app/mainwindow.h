@@ -46,6 +46,8 @@ protected:
 
 private slots:
     void windowActivated(QMdiSubWindow *window);
+    void resultRowClicked(QTreeWidgetItem *item, int column);
+    void resultRowDoubleClicked(QTreeWidgetItem *item, int column);
 
     void on_actNew_triggered();
     void on_actOpen_triggered();
@@ -68,8 +70,6 @@ private slots:
     void on_actDock_triggered();
     void on_actDesklnk_triggered();
     void on_actData_triggered();
-    void on_treeWidget_itemClicked(QTreeWidgetItem *item, int column);
-    void on_treeWidget_itemDoubleClicked(QTreeWidgetItem *item, int column);
 
 private:
     void setHemisphere(bool upper);

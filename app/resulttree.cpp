@@ -106,15 +106,7 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     const RowWords words;
 
     tree->clear();
-    // Setting a style sheet polishes the tree again even when it is the same.
-    if (tree->styleSheet() != treeStyle())
-        tree->setStyleSheet(treeStyle());
-    // The style gives every row one height, so the view need not measure
-    // each of up to half a million rows when it lays them out.
-    tree->setUniformRowHeights(true);
-    tree->setColumnCount(2);
-    tree->setHeaderLabels({ tr("项目"), tr("信息") });
-    tree->header()->show();
+    setUp(tree);
 
     QList<QTreeWidgetItem *> groups;
     groups << group(
@@ -162,9 +154,21 @@ void fill(QTreeWidget *tree, const DataCenter &data)
         groups << group(tr("楔形体"), rows);
     }
     tree->addTopLevelItems(groups);
-
-    tree->setAlternatingRowColors(true);
     expandGroups(tree);
+}
+
+void setUp(QTreeWidget *tree)
+{
+    // Setting a style sheet polishes the tree again even when it is the same.
+    if (tree->styleSheet() != treeStyle())
+        tree->setStyleSheet(treeStyle());
+    // The style gives every row one height, so the view need not measure
+    // each of up to half a million rows when it lays them out.
+    tree->setUniformRowHeights(true);
+    tree->setColumnCount(2);
+    tree->setHeaderLabels({ tr("项目"), tr("信息") });
+    tree->header()->show();
+    tree->setAlternatingRowColors(true);
 }
 
 void expandGroups(QTreeWidget *tree)

@@ -27,6 +27,8 @@ enum Code : int {
 };
 
 void fill(QTreeWidget *tree, const DataCenter &data);
+// The columns, header and look of a result tree, without rows.
+void setUp(QTreeWidget *tree);
 // Opens every group. Rows have no children: opening them all, as
 // expandAll() does, costs the view a persistent index per row.
 void expandGroups(QTreeWidget *tree);

@@ -3,75 +3,105 @@
 #include "app/resulttree.h"
 #include "core/datacenter.h"
 
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QStackedWidget>
 #include <QTreeWidget>
 
-ResultTreeKeeper::ResultTreeKeeper(QTreeWidget *tree) : QObject(tree), m_tree(tree) { }
-
-ResultTreeKeeper::~ResultTreeKeeper()
+ResultTreeKeeper::ResultTreeKeeper(QStackedWidget *pages)
+    : QObject(pages), m_pages(pages), m_emptyTree(qobject_cast<QTreeWidget *>(pages->widget(0))),
+      m_treeName(m_emptyTree->objectName())
 {
-    for (const Rows &rows : qAsConst(m_kept))
-        qDeleteAll(rows.items);
+    forwardRowSignals(m_emptyTree);
 }
 
 void ResultTreeKeeper::show(const DataCenter &data)
 {
-    if (m_shown == &data && m_shownRevision == data.revision())
-        return;
-    keepShownRows();
     const auto kept = m_kept.constFind(&data);
     if (kept == m_kept.constEnd() || kept->revision != data.revision()) {
         rebuild(data);
         return;
     }
-    const Rows rows = m_kept.take(&data);
-    m_tree->clear();
-    m_tree->addTopLevelItems(rows.items);
+    QTreeWidget *tree = kept->tree;
+    if (tree == shownTree())
+        return;
     // As a rebuild leaves it: every group open, nothing selected, at the top.
-    ResultTree::expandGroups(m_tree);
-    m_tree->scrollToTop();
-    m_shown = &data;
-    m_shownRevision = rows.revision;
+    ResultTree::expandGroups(tree);
+    tree->selectionModel()->clear();
+    tree->scrollToTop();
+    showTree(tree);
 }
 
 void ResultTreeKeeper::rebuild(const DataCenter &data)
 {
-    if (m_shown != &data)
-        keepShownRows();
-    forget(&data);
-    connect(&data, &QObject::destroyed, this, &ResultTreeKeeper::forget, Qt::UniqueConnection);
-    ResultTree::fill(m_tree, data);
-    m_shown = &data;
-    m_shownRevision = data.revision();
+    Page &page = m_kept[&data];
+    if (!page.tree) {
+        page.tree = newTree();
+        connect(&data, &QObject::destroyed, this, &ResultTreeKeeper::forget);
+    }
+    ResultTree::fill(page.tree, data);
+    page.revision = data.revision();
+    m_filledOnce = true;
+    showTree(page.tree);
 }
 
 void ResultTreeKeeper::showNone()
 {
-    keepShownRows();
-    m_tree->clear();
+    m_emptyTree->clear();
+    // Once a document has been shown, the empty tree keeps its columns and header.
+    if (m_filledOnce)
+        ResultTree::setUp(m_emptyTree);
+    showTree(m_emptyTree);
 }
 
-// Moves the shown rows out of the tree, to be shown again later.
-void ResultTreeKeeper::keepShownRows()
+QTreeWidget *ResultTreeKeeper::shownTree() const
 {
-    if (!m_shown)
-        return;
-    Rows rows;
-    rows.revision = m_shownRevision;
-    // Collapsed first: taking open rows out costs the view a step per row.
-    m_tree->collapseAll();
-    while (m_tree->topLevelItemCount() > 0)
-        rows.items << m_tree->takeTopLevelItem(0);
-    m_kept.insert(m_shown, rows);
-    m_shown = nullptr;
+    return static_cast<QTreeWidget *>(m_pages->currentWidget());
 }
 
+// A tree that looks like the form's one.
+QTreeWidget *ResultTreeKeeper::newTree()
+{
+    auto *tree = new QTreeWidget;
+    tree->setFont(m_emptyTree->font());
+    tree->setIndentation(m_emptyTree->indentation());
+    tree->header()->hide();
+    forwardRowSignals(tree);
+    m_pages->addWidget(tree);
+    return tree;
+}
+
+void ResultTreeKeeper::forwardRowSignals(QTreeWidget *tree)
+{
+    connect(tree, &QTreeWidget::itemClicked, this, &ResultTreeKeeper::itemClicked);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, &ResultTreeKeeper::itemDoubleClicked);
+}
+
+void ResultTreeKeeper::showTree(QTreeWidget *tree)
+{
+    QTreeWidget *shown = shownTree();
+    if (tree == shown)
+        return;
+    // Column widths the user set hold for every document, as in one shared tree;
+    // the last column stretches.
+    const QHeaderView *from = shown->header();
+    QHeaderView *to = tree->header();
+    if (from->count() == to->count()) {
+        for (int column = 0; column + 1 < from->count(); ++column)
+            to->resizeSection(column, from->sectionSize(column));
+    }
+    shown->setObjectName(QString());
+    tree->setObjectName(m_treeName);
+    m_pages->setCurrentWidget(tree);
+}
+
+// A closed document's rows go with its tree.
 void ResultTreeKeeper::forget(const QObject *data)
 {
-    if (m_shown == data)
-        m_shown = nullptr;
-    const auto kept = m_kept.find(data);
-    if (kept == m_kept.end())
+    const Page page = m_kept.take(data);
+    if (!page.tree)
         return;
-    qDeleteAll(kept->items);
-    m_kept.erase(kept);
+    if (page.tree == shownTree())
+        showNone();
+    delete page.tree;
 }

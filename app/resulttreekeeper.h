@@ -1,43 +1,54 @@
 #pragma once
 
 #include <QHash>
-#include <QList>
 #include <QObject>
 
 class DataCenter;
+class QStackedWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Keeps the rows of every document's result tree while another document
-// is shown, so that showing a document again costs a rebuild only when the
-// document changed since its rows were built.
+// Gives every document a result tree of its own, one page of a stack, so
+// that a switch between documents moves no rows, and showing a document
+// again costs a rebuild only when it changed since its rows were built.
+// The shown tree alone carries the object name of the stack's first page,
+// the tree shown when no document is.
 class ResultTreeKeeper : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ResultTreeKeeper(QTreeWidget *tree);
-    ~ResultTreeKeeper() override;
+    explicit ResultTreeKeeper(QStackedWidget *pages);
 
     // Shows the document's rows: the kept ones when still current.
     void show(const DataCenter &data);
     // Builds the document's rows afresh and shows them.
     void rebuild(const DataCenter &data);
-    // Shows no rows; the shown document's rows are kept.
+    // Shows the empty tree; the documents' rows are kept.
     void showNone();
 
+    QTreeWidget *shownTree() const;
+
+signals:
+    // A row of whichever tree is shown.
+    void itemClicked(QTreeWidgetItem *item, int column);
+    void itemDoubleClicked(QTreeWidgetItem *item, int column);
+
 private:
-    struct Rows
+    struct Page
     {
-        QList<QTreeWidgetItem *> items;
+        QTreeWidget *tree = nullptr;
         quint64 revision = 0;
     };
 
-    void keepShownRows();
+    QTreeWidget *newTree();
+    void forwardRowSignals(QTreeWidget *tree);
+    void showTree(QTreeWidget *tree);
     void forget(const QObject *data);
 
-    QTreeWidget *m_tree;
-    const DataCenter *m_shown = nullptr;
-    quint64 m_shownRevision = 0;
-    QHash<const QObject *, Rows> m_kept;
+    QStackedWidget *m_pages;
+    QTreeWidget *m_emptyTree;
+    const QString m_treeName;
+    bool m_filledOnce = false;
+    QHash<const QObject *, Page> m_kept;
 };

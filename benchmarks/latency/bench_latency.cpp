@@ -113,7 +113,6 @@ void scriptedSteps(benchmark::State &state)
         main.resize(1400, 900);
         main.show();
         auto *area = main.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
-        auto *tree = main.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
         QMdiSubWindow *windows[2] = {};
         for (int i = 0; i < 2; ++i) {
             auto *child = new MdiChild(&main);
@@ -131,7 +130,8 @@ void scriptedSteps(benchmark::State &state)
         count(state, "switch", probe.measure([&] { area->setActiveSubWindow(windows[0]); }));
         count(state, "resize", probe.measure([&] { main.resize(1200, 800); }));
         count(state, "click", probe.measure([&] {
-            // The first structural plane's row.
+            // The first structural plane's row, in the shown document's tree.
+            auto *tree = main.findChild<QTreeWidget *>(QStringLiteral("treeWidget"));
             QTreeWidgetItem *row = tree->topLevelItem(1)->child(0);
             const QRect rect = tree->visualItemRect(row);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());

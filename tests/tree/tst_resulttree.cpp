@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
@@ -89,6 +90,8 @@ QStringList treeState(const QTreeWidget *tree)
 
 // A mark on the first row that only these very rows carry, not a rebuild's.
 constexpr int KeptMarkRole = Qt::UserRole + 77;
+// A width for the name column that no tree has by itself.
+constexpr int WidenedNames = 234;
 
 // Everything a picture is drawn from, highlights included.
 void copyDocument(const DataCenter &from, DataCenter &to)
@@ -159,6 +162,8 @@ private slots:
     void twelvePlanes();
     void keptTreeEqualsRebuild_data();
     void keptTreeEqualsRebuild();
+    void closingFreesItsTree_data();
+    void closingFreesItsTree();
     void shownPictureFollowsEdits_data();
     void shownPictureFollowsEdits();
 
@@ -180,6 +185,8 @@ private:
     MdiChild *newDocumentWithPlanes();
     void edit(const QString &step);
     void switchTo(MdiChild *child);
+    QMdiSubWindow *windowOf(const MdiChild *child) const;
+    void leaveKeepingRows(QMdiSubWindow *to);
     QTreeWidgetItem *row(int code) const;
     void click(QTreeWidgetItem *item, int column);
     void doubleClick(QTreeWidgetItem *item, int column);
@@ -899,11 +906,30 @@ MdiChild *TestResultTree::newDocumentWithPlanes()
 
 void TestResultTree::switchTo(MdiChild *child)
 {
+    mdiArea()->setActiveSubWindow(windowOf(child));
+    QCOMPARE(m_window->activeDocument(), child);
+}
+
+QMdiSubWindow *TestResultTree::windowOf(const MdiChild *child) const
+{
     for (QMdiSubWindow *window : mdiArea()->subWindowList()) {
         if (window->widget() == child)
-            mdiArea()->setActiveSubWindow(window);
+            return window;
     }
-    QCOMPARE(m_window->activeDocument(), child);
+    return nullptr;
+}
+
+// Shows another window; the rows shown until then wait, hidden, in a tree of
+// their own instead of being taken out of the shown one.
+void TestResultTree::leaveKeepingRows(QMdiSubWindow *to)
+{
+    QTreeWidgetItem *first = tree()->topLevelItem(0);
+    QVERIFY(first);
+    mdiArea()->setActiveSubWindow(to);
+    QCOMPARE(mdiArea()->activeSubWindow(), to);
+    QVERIFY(first->treeWidget());
+    QVERIFY(first->treeWidget() != tree());
+    QVERIFY(!first->treeWidget()->isVisible());
 }
 
 // One edit of the active document as the user makes it.
@@ -925,6 +951,8 @@ void TestResultTree::edit(const QString &step)
         click(row(ResultTree::WedgeRows), 1);
     } else if (step == QLatin1String("collapse planes")) {
         row(ResultTree::PlaneRows)->parent()->setExpanded(false);
+    } else if (step == QLatin1String("widen names")) {
+        tree()->header()->resizeSection(0, WidenedNames);
     } else if (step == QLatin1String("joint colour")) {
         DrawingStyle::current().jointColor = Qt::darkCyan;
     } else if (step == QLatin1String("font size")) {
@@ -942,22 +970,30 @@ void TestResultTree::keptTreeEqualsRebuild_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QStringList>("edits");
     QTest::addColumn<bool>("onOther");
+    QTest::addColumn<bool>("throughViewer");
     QTest::addColumn<bool>("kept");
 
     const QStringList none;
     const QStringList analysed { "analysis" };
-    QTest::newRow("no edit") << none << none << false << true;
-    QTest::newRow("selection and collapse")
-        << none << QStringList { "click plane", "collapse planes" } << false << true;
-    QTest::newRow("hemisphere") << none << QStringList { "lower hemisphere" } << false << false;
-    QTest::newRow("representation") << none << QStringList { "poles" } << false << false;
-    QTest::newRow("toppling") << none << QStringList { "toppling" } << false << false;
-    QTest::newRow("analysis on") << none << analysed << false << false;
-    QTest::newRow("analysis off") << analysed << analysed << false << false;
-    QTest::newRow("label mode") << analysed << QStringList { "label mode" } << false << true;
-    QTest::newRow("highlights") << analysed << QStringList { "click plane", "click wedge" } << false
+    QTest::newRow("no edit") << none << none << false << false << true;
+    QTest::newRow("selection, collapse and column width")
+        << none << QStringList { "click plane", "collapse planes", "widen names" } << false << false
+        << true;
+    QTest::newRow("hemisphere") << none << QStringList { "lower hemisphere" } << false << false
+                                << false;
+    QTest::newRow("representation") << none << QStringList { "poles" } << false << false << false;
+    QTest::newRow("toppling") << none << QStringList { "toppling" } << false << false << false;
+    QTest::newRow("analysis on") << none << analysed << false << false << false;
+    QTest::newRow("analysis off") << analysed << analysed << false << false << false;
+    QTest::newRow("label mode") << analysed << QStringList { "label mode" } << false << false
                                 << true;
-    QTest::newRow("edit of the other document") << none << analysed << true << true;
+    QTest::newRow("highlights") << analysed << QStringList { "click plane", "click wedge" } << false
+                                << false << true;
+    QTest::newRow("edit of the other document") << none << analysed << true << false << true;
+    QTest::newRow("no edit, through a viewer") << none << none << false << true << true;
+    QTest::newRow("column width, through a viewer")
+        << none << QStringList { "widen names" } << false << true << true;
+    QTest::newRow("analysis, through a viewer") << none << analysed << false << true << false;
 }
 
 // Switching away from a document and back shows the rows a rebuild would
@@ -967,32 +1003,104 @@ void TestResultTree::keptTreeEqualsRebuild()
     QFETCH(QStringList, before);
     QFETCH(QStringList, edits);
     QFETCH(bool, onOther);
+    QFETCH(bool, throughViewer);
     QFETCH(bool, kept);
     if (!geometryBuilt() || !analysisBuilt())
         QSKIP("needs the projection and the analysis");
 
     MdiChild *document = newDocumentWithPlanes();
     MdiChild *other = newDocumentWithPlanes();
+    QMdiSubWindow *away = windowOf(other);
+    if (throughViewer) {
+        away = mdiArea()->addSubWindow(new QWidget);
+        away->show();
+    }
     switchTo(document);
     for (const QString &step : before)
         edit(step);
     tree()->topLevelItem(0)->setData(0, KeptMarkRole, true);
 
-    switchTo(onOther ? other : document);
-    for (const QString &step : edits)
-        edit(step);
-    switchTo(onOther ? document : other);
+    if (onOther) {
+        leaveKeepingRows(away);
+        for (const QString &step : edits)
+            edit(step);
+    } else {
+        for (const QString &step : edits)
+            edit(step);
+        leaveKeepingRows(away);
+    }
+    if (QTest::currentTestFailed())
+        return;
     switchTo(document);
 
     QTreeWidget fresh;
     ResultTree::fill(&fresh, document->document());
     QCOMPARE(treeState(tree()), treeState(&fresh));
     QCOMPARE(tree()->topLevelItem(0)->data(0, KeptMarkRole).isValid(), kept);
+    const bool widened = edits.contains(QStringLiteral("widen names"));
+    if (widened)
+        QCOMPARE(tree()->header()->sectionSize(0), WidenedNames);
 
-    // Both documents' rows stay right after further switches.
+    // Both documents' rows stay right after further switches, and a column
+    // width set in one document's rows holds in the other's.
     switchTo(other);
     ResultTree::fill(&fresh, other->document());
     QCOMPARE(treeState(tree()), treeState(&fresh));
+    if (widened)
+        QCOMPARE(tree()->header()->sectionSize(0), WidenedNames);
+}
+
+void TestResultTree::closingFreesItsTree_data()
+{
+    QTest::addColumn<bool>("closeShown");
+    QTest::addColumn<bool>("closeHidden");
+
+    QTest::newRow("the shown document") << true << false;
+    QTest::newRow("a document not shown") << false << true;
+    QTest::newRow("both") << true << true;
+}
+
+// Each document's rows live in a tree of its own, which goes when the
+// document closes; the tree left in sight shows the active document's rows,
+// or none.
+void TestResultTree::closingFreesItsTree()
+{
+    QFETCH(bool, closeShown);
+    QFETCH(bool, closeHidden);
+
+    MdiChild *hidden = newDocumentWithPlanes();
+    QPointer<QTreeWidget> hiddenTree = tree();
+    MdiChild *shown = newDocumentWithPlanes();
+    QPointer<QTreeWidget> shownTree = tree();
+    QCOMPARE(m_window->findChildren<QTreeWidget *>().size(), 3);
+
+    QList<QPointer<QTreeWidget>> closedTrees;
+    const auto close = [&](MdiChild *child, const QPointer<QTreeWidget> &childTree) {
+        closedTrees << childTree;
+        child->setWindowModified(false);
+        windowOf(child)->close();
+    };
+    if (closeShown)
+        close(shown, shownTree);
+    if (closeHidden)
+        close(hidden, hiddenTree);
+    MdiChild *left = closeShown ? (closeHidden ? nullptr : hidden) : shown;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (const QPointer<QTreeWidget> &closedTree : qAsConst(closedTrees))
+        QTRY_VERIFY(closedTree.isNull());
+    QCOMPARE(m_window->findChildren<QTreeWidget *>().size(), left ? 2 : 1);
+
+    QCOMPARE(m_window->activeDocument(), left);
+    QVERIFY(tree()->isVisible());
+    if (left) {
+        QTreeWidget fresh;
+        ResultTree::fill(&fresh, left->document());
+        QCOMPARE(treeState(tree()), treeState(&fresh));
+    } else {
+        QCOMPARE(tree()->topLevelItemCount(), 0);
+        QVERIFY(!tree()->header()->isHidden());
+        QCOMPARE(tree()->headerItem()->text(1), QStringLiteral("信息"));
+    }
 }
 
 void TestResultTree::shownPictureFollowsEdits_data()
