@@ -70,6 +70,8 @@ namespace {
     {
         auto *item = new QTreeWidgetItem({ name, value });
         item->setData(1, CodeRole, code);
+        // Spares the view a lookup per row when it lays out an open group.
+        item->setFlags(item->flags() | Qt::ItemNeverHasChildren);
         return item;
     }
 

@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -72,10 +73,14 @@ void LongWorkProgress::report(qint64 done, qint64 total)
 
 void LongWorkProgress::runOnWorker(const std::function<void()> &work)
 {
+    // A thread of its own, not the global pool: Qt converts images on the
+    // GUI thread with that pool's threads and would wait for this work.
+    QThreadPool thread;
+    thread.setMaxThreadCount(1);
     QEventLoop loop;
     QFutureWatcher<void> watcher;
     QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(work));
+    watcher.setFuture(QtConcurrent::run(&thread, work));
     if (!m_dialog)
         createDialog();
     // How far the work has come is not known: a busy bar.

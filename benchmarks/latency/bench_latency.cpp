@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,8 +147,14 @@ void scriptedSteps(benchmark::State &state)
             qobject_cast<MdiChild *>(windows[0]->widget())->exportReportFile(path);
         }));
         count(state, "picture", probe.measure([&] {
-            // The message that the picture was copied.
-            ModalAnswer answer([](QWidget *box) { box->close(); });
+            // Closes the message that the picture was copied, which follows
+            // the progress dialog.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+            closer.start(10);
             main.findChild<QAction *>(QStringLiteral("actPIC"))->trigger();
         }));
         main.showNormal();
