@@ -1,7 +1,9 @@
 #include "app/figureexport.h"
 
 #include "app/outputfile.h"
+#include "view/longworkprogress.h"
 #include "view/mdichild.h"
+#include "view/netdrawing.h"
 #include "view/plainwarning.h"
 #include "view/savename.h"
 
@@ -110,10 +112,20 @@ bool FigureExport::exportWindowFigure(MdiChild *child)
     const QString path = completedSaveName(child, answer, { suffix(format) });
     if (path.isEmpty())
         return false;
-    const QByteArray figure = render(
-        format, child->size(),
-        [child](QPainter *painter, double radius) { child->drawNet(painter, radius); },
-        child->document().baseInfo.ProjectName);
+    QByteArray figure;
+    {
+        const QSize size = child->size();
+        const QString title = child->document().baseInfo.ProjectName;
+        LongWorkProgress progress(child->window(),
+                                  QCoreApplication::translate(filterContext, "正在绘制图形…"),
+                                  child->document());
+        child->drawWithProgress(progress, [&figure, format, size, &title](NetDrawing &drawing) {
+            figure = render(
+                format, size,
+                [&drawing](QPainter *painter, double radius) { drawing.drawNet(painter, radius); },
+                title);
+        });
+    }
     QString reason;
     if (writeOutputFile(path, figure, &reason))
         return true;

@@ -17,6 +17,7 @@
 #include "view/filechoice.h"
 #include "view/longworkprogress.h"
 #include "view/mdichild.h"
+#include "view/netdrawing.h"
 #include "view/plainwarning.h"
 #include "viewers/resulttextdialog.h"
 #include "viewers/webviewer.h"
@@ -324,8 +325,14 @@ void MainWindow::on_actPrint_triggered()
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    NetPrint::print(printer, child->document(), child->size(),
-                    [child](QPainter *painter, double radius) { child->drawNet(painter, radius); });
+    const DataCenter &document = child->document();
+    const QSize size = child->size();
+    LongWorkProgress progress(this, tr("正在绘制图形…"), child->document());
+    child->drawWithProgress(progress, [&printer, &document, size](NetDrawing &drawing) {
+        NetPrint::print(printer, document, size, [&drawing](QPainter *painter, double radius) {
+            drawing.drawNet(painter, radius);
+        });
+    });
 }
 
 void MainWindow::on_actAbout_triggered()
@@ -384,7 +391,10 @@ void MainWindow::on_actPIC_triggered()
     if (!child)
         return;
     QImage picture(child->width(), child->height(), QImage::Format_ARGB32);
-    child->renderNetImage(picture);
+    {
+        LongWorkProgress progress(this, tr("正在绘制图形…"), child->document());
+        child->renderNetImage(picture, progress);
+    }
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
     clipboard->setImage(picture);

@@ -70,18 +70,48 @@ namespace {
     {
         auto *item = new QTreeWidgetItem({ name, value });
         item->setData(1, CodeRole, code);
+        // Spares the view a lookup per row when it lays out an open group.
+        item->setFlags(item->flags() | Qt::ItemNeverHasChildren);
         return item;
     }
 
-    // A group is filled before it joins the tree: rows added to an item
-    // in a view cost the model a notification each, half a million with
-    // analysis on.
-    QTreeWidgetItem *group(const QString &title, const QList<QTreeWidgetItem *> &rows)
+    QTreeWidgetItem *group(const QString &title, const QList<QTreeWidgetItem *> &rows = {})
     {
         auto *item = new QTreeWidgetItem({ title });
         item->addChildren(rows);
         return item;
     }
+
+    // Adds rows to a group in the tree in batches: one notification of the
+    // model per batch rather than per row, and no single step so long
+    // that the window waits for it between two progress reports.
+    class RowBatches
+    {
+    public:
+        static constexpr int size = 4096;
+
+        explicit RowBatches(QTreeWidgetItem *group) : m_group(group) { m_rows.reserve(size); }
+        ~RowBatches() { flush(); }
+        RowBatches(const RowBatches &) = delete;
+        RowBatches &operator=(const RowBatches &) = delete;
+
+        void add(QTreeWidgetItem *row)
+        {
+            m_rows << row;
+            if (m_rows.size() == size)
+                flush();
+        }
+
+    private:
+        void flush()
+        {
+            m_group->addChildren(m_rows);
+            m_rows.clear();
+        }
+
+        QTreeWidgetItem *m_group;
+        QList<QTreeWidgetItem *> m_rows;
+    };
 
     const QString &treeStyle()
     {
@@ -108,8 +138,7 @@ void fill(QTreeWidget *tree, const DataCenter &data)
     tree->clear();
     setUp(tree);
 
-    QList<QTreeWidgetItem *> groups;
-    groups << group(
+    tree->addTopLevelItem(group(
         tr("基础信息"),
         { row(tr("项目名称"), info.ProjectName, ProjectNameRow),
           row(tr("边坡产状"), words.anglePair(data.slope.direction, data.slope.angle), SlopeRow),
@@ -120,13 +149,16 @@ void fill(QTreeWidget *tree, const DataCenter &data)
           row(tr("倾倒判据"),
               info.Topple ? criterion(info.IncludedAngleTopple, info.FrictionAngleTopple)
                           : tr("不判断倾倒破坏"),
-              TopplingRow) });
+              TopplingRow) }));
 
+    // The groups stay closed until filled: rows joining an open group would
+    // lay the view out again.
     ProgressCounter progress(data.progressCallback(),
                              qint64(data.planes.size()) + (analysisOn ? data.wedges.size() : 0));
     if (!data.planes.isEmpty()) {
-        QList<QTreeWidgetItem *> rows;
-        rows.reserve(data.planes.size());
+        auto *planes = group(tr("结构面"));
+        tree->addTopLevelItem(planes);
+        RowBatches rows(planes);
         for (int i = 0; i < data.planes.size(); ++i) {
             progress.advance();
             const StructuralPlane &plane = data.planes.at(i);
@@ -135,25 +167,23 @@ void fill(QTreeWidget *tree, const DataCenter &data)
             QString value = words.anglePair(plane.direction, plane.angle);
             if (analysisOn)
                 value += words.verdictSuffix(plane.state);
-            rows << row(name, value, PlaneRows + i);
+            rows.add(row(name, value, PlaneRows + i));
         }
-        groups << group(tr("结构面"), rows);
     }
 
     if (analysisOn && !data.wedges.isEmpty()) {
-        QList<QTreeWidgetItem *> rows;
-        rows.reserve(data.wedges.size());
+        auto *wedges = group(tr("楔形体"));
+        tree->addTopLevelItem(wedges);
+        RowBatches rows(wedges);
         for (int j = 0; j < data.wedges.size(); ++j) {
             progress.advance();
             const StructuralPlane &wedge = data.wedges.at(j);
-            rows << row(words.wedgeName.arg(wedge.id / 100).arg(wedge.id % 100),
-                        words.anglePair(wedge.direction, wedge.angle)
-                            + words.verdictSuffix(wedge.state),
-                        WedgeRows + j);
+            rows.add(row(words.wedgeName.arg(wedge.id / 100).arg(wedge.id % 100),
+                         words.anglePair(wedge.direction, wedge.angle)
+                             + words.verdictSuffix(wedge.state),
+                         WedgeRows + j));
         }
-        groups << group(tr("楔形体"), rows);
     }
-    tree->addTopLevelItems(groups);
     expandGroups(tree);
 }
 

@@ -126,8 +126,11 @@ void DataCenter::computeApparentDips()
     slope.slopeApparentDip = slope.angle;
     for (StructuralPlane &plane : planes)
         Stereonet::computeApparentDips(plane, slope);
-    for (StructuralPlane &wedge : wedges)
+    ProgressCounter progress(m_progress, wedges.size());
+    for (StructuralPlane &wedge : wedges) {
+        progress.advance();
         Stereonet::computeApparentDips(wedge, slope);
+    }
 }
 
 void DataCenter::judgePlanes()

@@ -4,7 +4,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFutureWatcher>
 #include <QProgressDialog>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 
 namespace {
 
@@ -23,6 +28,10 @@ protected:
 // Updating the bar lets the event loop run: often enough to keep the
 // windows answering, seldom enough to cost the work nothing measurable.
 constexpr qint64 updateInterval = 30;
+
+// Work known to be long shows the dialog this soon, as QProgressDialog
+// shows it for work it estimates long.
+constexpr int knownLongDelay = 50;
 
 } // namespace
 
@@ -46,20 +55,60 @@ void LongWorkProgress::report(qint64 done, qint64 total)
 {
     if (!m_dialog) {
         // Made only when a loop reports: short work never builds it.
-        m_dialog = new UnclosableProgressDialog(m_label, QString(), 0, 1, m_parent);
-        m_dialog->setWindowTitle(QCoreApplication::translate("MainWindow", "岚石赤平投影"));
-        m_dialog->setWindowModality(Qt::ApplicationModal);
-        m_dialog->setCancelButton(nullptr);
-        m_dialog->setAutoReset(false);
-        m_dialog->setAutoClose(false);
-        m_dialog->setMinimumDuration(s_minimumDuration);
-        m_dialog->setValue(0);
-    } else if (done < total && m_sinceUpdate.isValid()
+        createDialog();
+    } else if (m_dialog->isVisible() && done < total && m_sinceUpdate.isValid()
                && m_sinceUpdate.elapsed() < updateInterval) {
         return;
     }
     m_sinceUpdate.start();
+    const bool wasShown = m_dialog->isVisible();
     // Each loop is a stage of its own; the bar starts again for the next.
     m_dialog->setMaximum(int(qMin<qint64>(total, INT_MAX)));
     m_dialog->setValue(int(qMin<qint64>(done, INT_MAX)));
+    // The dialog turns the event loop from its next update on; its first
+    // paint, and the windows' waiting repaints, come at once.
+    if (!wasShown && m_dialog->isVisible())
+        QCoreApplication::processEvents();
+}
+
+void LongWorkProgress::runOnWorker(const std::function<void()> &work)
+{
+    // A thread of its own, not the global pool: Qt converts images on the
+    // GUI thread with that pool's threads and would wait for this work.
+    QThreadPool thread;
+    thread.setMaxThreadCount(1);
+    QEventLoop loop;
+    QFutureWatcher<void> watcher;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(&thread, work));
+    if (!m_dialog)
+        createDialog();
+    // How far the work has come is not known: a busy bar.
+    m_dialog->setRange(0, 0);
+    if (!m_dialog->isVisible()) {
+        // Until the modal dialog shows, the windows repaint but the user's
+        // input waits.
+        QTimer showing;
+        showing.setSingleShot(true);
+        QObject::connect(&showing, &QTimer::timeout, &loop, &QEventLoop::quit);
+        showing.start(qMin(s_minimumDuration, knownLongDelay));
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (watcher.isFinished())
+            return;
+        QMetaObject::invokeMethod(m_dialog, "forceShow");
+    }
+    while (!watcher.isFinished())
+        loop.exec();
+}
+
+void LongWorkProgress::createDialog()
+{
+    m_dialog = new UnclosableProgressDialog(m_label, QString(), 0, 1, m_parent);
+    m_dialog->setWindowTitle(QCoreApplication::translate("MainWindow", "岚石赤平投影"));
+    m_dialog->setWindowModality(Qt::ApplicationModal);
+    m_dialog->setCancelButton(nullptr);
+    m_dialog->setAutoReset(false);
+    m_dialog->setAutoClose(false);
+    m_dialog->setMinimumDuration(s_minimumDuration);
+    m_dialog->setValue(0);
 }

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class DataCenter;
 class QProgressDialog;
 class QWidget;
@@ -22,12 +24,19 @@ public:
     LongWorkProgress(const LongWorkProgress &) = delete;
     LongWorkProgress &operator=(const LongWorkProgress &) = delete;
 
+    // Runs `work` on a worker thread and returns once it is done. The
+    // dialog shows a busy bar as soon as estimated long work shows it, and
+    // the windows repaint meanwhile. `work` must read nothing that the GUI
+    // thread may change.
+    void runOnWorker(const std::function<void()> &work);
+
     // How long work runs, or is estimated to run, before the dialog shows.
     static int minimumDuration() { return s_minimumDuration; }
     static void setMinimumDuration(int milliseconds) { s_minimumDuration = milliseconds; }
 
 private:
     void report(qint64 done, qint64 total);
+    void createDialog();
 
     static int s_minimumDuration;
 

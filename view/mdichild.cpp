@@ -69,6 +69,18 @@ const QStringList reportSuffixes { QStringLiteral(".html"), QStringLiteral(".htm
 // Pictures of more marks are drawn on a worker thread: with every label
 // shown, drawing this many takes about 50 ms on a slow office machine.
 constexpr int quickMarkCount = 3000;
+
+// The net on white, laid out as every picture of the net.
+std::function<void(NetDrawing &)> netImage(QImage &image)
+{
+    return [&image](NetDrawing &drawing) {
+        image.fill(QColor(QStringLiteral("white")));
+        QPainter painter(&image);
+        NetPicture::paint(painter, image.size(), [&drawing](QPainter *netPainter, double radius) {
+            drawing.drawNet(netPainter, radius);
+        });
+    };
+}
 } // namespace
 
 MdiChild::MdiChild(QWidget *parent)
@@ -145,9 +157,9 @@ bool MdiChild::exportReportFile(QString &chosenPath)
         return false;
     }
     const bool written = writeSafely(path, [this](QIODevice &file) {
-        const LongWorkProgress progress(window(), tr("正在生成计算书…"), m_document);
+        LongWorkProgress progress(window(), tr("正在生成计算书…"), m_document);
         QImage picture(width(), height(), QImage::Format_ARGB32);
-        renderNetImage(picture);
+        renderNetImage(picture, progress);
         m_document.writeReport(&file, picture);
     });
     if (written)
@@ -393,11 +405,34 @@ void MdiChild::drawNow(const std::function<void(NetDrawing &)> &draw)
 
 bool MdiChild::renderNetImage(QImage &image)
 {
-    image.fill(QColor(QStringLiteral("white")));
-    QPainter painter(&image);
-    NetPicture::paint(painter, image.size(),
-                      [this](QPainter *netPainter, double radius) { drawNet(netPainter, radius); });
+    drawNow(netImage(image));
     return true;
+}
+
+bool MdiChild::renderNetImage(QImage &image, LongWorkProgress &progress)
+{
+    drawWithProgress(progress, netImage(image));
+    return true;
+}
+
+void MdiChild::drawWithProgress(LongWorkProgress &progress,
+                                const std::function<void(NetDrawing &)> &draw)
+{
+    if (NetScene::markCount(m_document) <= quickMarkCount) {
+        drawNow(draw);
+        return;
+    }
+    bool highlightShown = false;
+    progress.runOnWorker([&draw, &highlightShown, scene = NetScene(m_document),
+                          style = DrawingStyle::current()]() mutable {
+        NetDrawing drawing(std::move(scene), style);
+        draw(drawing);
+        highlightShown = drawing.highlightShown();
+    });
+    if (highlightShown) {
+        NetDrawing::spendHighlights(m_document);
+        m_pictureStale = true;
+    }
 }
 
 void MdiChild::assignCadColours()

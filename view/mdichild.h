@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class LongWorkProgress;
 class NetDrawing;
 class NetPictureWorker;
 class QIODevice;
@@ -33,6 +34,13 @@ public:
 
     void drawNet(QPainter *painter, double radius);
     bool renderNetImage(QImage &image);
+    // The same picture; a large one is drawn under `progress`.
+    bool renderNetImage(QImage &image, LongWorkProgress &progress);
+    // Draws the document as it is now with `draw`, on a worker thread under
+    // `progress` when the picture is large, else at once. `draw` may touch
+    // only its own paint device and the drawing.
+    void drawWithProgress(LongWorkProgress &progress,
+                          const std::function<void(NetDrawing &)> &draw);
     // What the window shows at the image's size: the net inside a thin frame.
     void renderWindowPicture(QImage &image);
     // Shows the record green in the next picture only.

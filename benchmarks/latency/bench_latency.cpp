@@ -1,11 +1,13 @@
 // How long the main window's event loop keeps the user waiting. A 10 ms
 // timer probe notes the longest gap between its ticks while a scripted step
 // runs and until the window has settled: switching analysis on, switching
-// to the document's tab, resizing the window, clicking a tree row, for a
-// generated document of 8, 300 and 1000 planes beside an eight-plane one.
+// to the document's tab, resizing the window, clicking a tree row, writing
+// the report and copying the picture, for a generated document of 8, 300
+// and 1000 planes beside an eight-plane one.
 // The counters give, per step, the longest wait in milliseconds overall
 // and while the command itself ran. Needs a real X server: run-latency.sh.
 #include "app/mainwindow.h"
+#include "common/modalanswer.h"
 #include "generateddocument.h"
 #include "view/mdichild.h"
 
@@ -14,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -136,6 +140,24 @@ void scriptedSteps(benchmark::State &state)
             const QRect rect = tree->visualItemRect(row);
             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, rect.center());
         }));
+        QTemporaryDir folder;
+        count(state, "report", probe.measure([&] {
+            ModalAnswer answer(ModalAnswer::chooseFile(folder.filePath(QStringLiteral("r.html"))));
+            QString path;
+            qobject_cast<MdiChild *>(windows[0]->widget())->exportReportFile(path);
+        }));
+        count(state, "picture", probe.measure([&] {
+            // Closes the message that the picture was copied, which follows
+            // the progress dialog.
+            QTimer closer;
+            QObject::connect(&closer, &QTimer::timeout, [] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                    box->accept();
+            });
+            closer.start(10);
+            main.findChild<QAction *>(QStringLiteral("actPIC"))->trigger();
+        }));
+        main.showNormal();
 
         for (QMdiSubWindow *window : windows)
             qobject_cast<MdiChild *>(window->widget())->setWindowModified(false);

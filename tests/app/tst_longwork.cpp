@@ -1,3 +1,4 @@
+#include "app/figureexport.h"
 #include "app/mainwindow.h"
 #include "app/userprivatefolder.h"
 #include "common/analysisrecord.h"
@@ -8,8 +9,11 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,9 +24,10 @@
 
 #include <tuple>
 
-// Watches the progress dialogs shown while it lives: their labels, and
-// what a zero timer sees from inside the work: that the event loop turns,
-// that the dialog stands modal over every window and refuses to close.
+// Watches the progress dialogs shown while it lives: their labels, whether
+// the first one showed a busy bar, and what a zero timer sees from inside
+// the work: that the event loop turns, that the dialog stands modal over
+// every window and refuses to close. Message boxes are closed as they come.
 class ProgressWatcher : public QObject
 {
 public:
@@ -30,6 +35,7 @@ public:
     ~ProgressWatcher() override { qApp->removeEventFilter(this); }
 
     QStringList labels;
+    bool firstBusy = false;
     bool loopTurned = false;
     bool modal = false;
     bool refusedClose = false;
@@ -37,10 +43,15 @@ public:
 protected:
     bool eventFilter(QObject *object, QEvent *event) override
     {
-        auto *dialog = qobject_cast<QProgressDialog *>(object);
-        if (dialog && event->type() == QEvent::Show) {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (auto *dialog = qobject_cast<QProgressDialog *>(object)) {
+            if (labels.isEmpty())
+                firstBusy = dialog->minimum() == dialog->maximum();
             labels << dialog->labelText();
             QTimer::singleShot(0, dialog, [this, dialog] { probe(dialog); });
+        } else if (auto *box = qobject_cast<QMessageBox *>(object)) {
+            QTimer::singleShot(0, box, &QMessageBox::accept);
         }
         return false;
     }
@@ -62,7 +73,7 @@ class TestLongWork : public QObject
     Q_OBJECT
 
 public:
-    enum Command { Analyse, Report, Dxf };
+    enum Command { Analyse, Report, Dxf, CopyPicture, ExportFigure };
     Q_ENUM(Command)
 
 private slots:
@@ -88,17 +99,31 @@ void TestLongWork::longWorkShowsProgress_data()
     QTest::addColumn<Command>("command");
     QTest::addColumn<int>("planes");
     QTest::addColumn<QString>("label");
+    // Whether the dialog first shows over a drawing of the net, which
+    // gives no reports: its bar is busy then.
+    QTest::addColumn<bool>("drawing");
     const QList<std::tuple<const char *, Command, QString>> commands {
         { "analysis", Analyse, QStringLiteral("正在分析…") },
         { "report", Report, QStringLiteral("正在生成计算书…") },
         { "DXF", Dxf, QStringLiteral("正在生成DXF…") },
+        { "picture", CopyPicture, QStringLiteral("正在绘制图形…") },
+        { "figure", ExportFigure, QStringLiteral("正在绘制图形…") },
     };
     for (const auto &command : commands) {
-        QTest::addRow("%s, 60 planes", std::get<0>(command))
-            << std::get<1>(command) << 60 << std::get<2>(command);
-        QTest::addRow("%s, 8 planes", std::get<0>(command))
-            << std::get<1>(command) << 8 << QString();
+        const Command which = std::get<1>(command);
+        const bool drawsOnly = which == CopyPicture || which == ExportFigure;
+        if (!drawsOnly) {
+            QTest::addRow("%s, 60 planes", std::get<0>(command))
+                << which << 60 << std::get<2>(command) << false;
+        }
+        QTest::addRow("%s, 8 planes", std::get<0>(command)) << which << 8 << QString() << false;
     }
+    // 90 planes and 4005 wedges: a picture too large to draw at once.
+    QTest::newRow("report, 90 planes") << Report << 90 << QStringLiteral("正在生成计算书…") << true;
+    QTest::newRow("picture, 90 planes")
+        << CopyPicture << 90 << QStringLiteral("正在绘制图形…") << true;
+    QTest::newRow("figure, 90 planes")
+        << ExportFigure << 90 << QStringLiteral("正在绘制图形…") << true;
 }
 
 void TestLongWork::longWorkShowsProgress()
@@ -106,6 +131,7 @@ void TestLongWork::longWorkShowsProgress()
     QFETCH(Command, command);
     QFETCH(int, planes);
     QFETCH(QString, label);
+    QFETCH(bool, drawing);
 
     MainWindow window;
     window.show();
@@ -164,6 +190,36 @@ void TestLongWork::longWorkShowsProgress()
         expected = data.dxfDrawing();
         break;
     }
+    case CopyPicture: {
+        window.findChild<QAction *>(QStringLiteral("actPIC"))->trigger();
+        const QImage copied
+            = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_ARGB32);
+        // At the size it was copied: the window is minimised since.
+        QImage picture(copied.size(), QImage::Format_ARGB32);
+        document->renderNetImage(picture);
+        written = QByteArray(reinterpret_cast<const char *>(copied.constBits()),
+                             int(copied.sizeInBytes()));
+        expected = QByteArray(reinterpret_cast<const char *>(picture.constBits()),
+                              int(picture.sizeInBytes()));
+        break;
+    }
+    case ExportFigure: {
+        const QString path = folder.filePath(QStringLiteral("net.svg"));
+        ModalAnswer answer([path](QWidget *dialog) {
+            qobject_cast<QFileDialog *>(dialog)->selectNameFilter(
+                QStringLiteral("SVG 矢量图(*.svg)"));
+            ModalAnswer::chooseFile(path)(dialog);
+        });
+        QVERIFY(FigureExport::exportWindowFigure(document));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        written = file.readAll();
+        expected = FigureExport::render(
+            FigureExport::Svg, document->size(),
+            [document](QPainter *painter, double radius) { document->drawNet(painter, radius); },
+            data.baseInfo.ProjectName);
+        break;
+    }
     }
 
     QCOMPARE(written, expected);
@@ -174,6 +230,7 @@ void TestLongWork::longWorkShowsProgress()
     QVERIFY(!watcher.labels.isEmpty());
     for (const QString &shown : qAsConst(watcher.labels))
         QCOMPARE(shown, label);
+    QCOMPARE(watcher.firstBusy, drawing);
     QVERIFY2(watcher.loopTurned, "the windows repaint while the work runs");
     QVERIFY2(watcher.modal, "nothing reaches the document while the work runs");
     QVERIFY2(watcher.refusedClose, "the work cannot be cancelled half way");

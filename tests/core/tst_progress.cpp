@@ -22,7 +22,7 @@ private slots:
 
 private:
     static QByteArray run(DataCenter &data, Operation operation);
-    static qint64 itemCount(const DataCenter &data, Operation operation);
+    static QList<qint64> stageTotals(const DataCenter &data, Operation operation);
 };
 
 QByteArray TestProgress::run(DataCenter &data, Operation operation)
@@ -48,19 +48,21 @@ QByteArray TestProgress::run(DataCenter &data, Operation operation)
     return QByteArray();
 }
 
-qint64 TestProgress::itemCount(const DataCenter &data, Operation operation)
+// The item counts of the loops that report, in their order.
+QList<qint64> TestProgress::stageTotals(const DataCenter &data, Operation operation)
 {
     const qint64 planes = data.planes.size();
     switch (operation) {
     case Analysis:
-        return planes * (planes - 1) / 2;
+        // The wedge lines of every pair of planes, then their apparent dips.
+        return { planes * (planes - 1) / 2, data.wedges.size() };
     case Report:
-        return planes + data.wedges.size();
+        return { planes + data.wedges.size() };
     case Dxf:
     case EntityList:
-        return data.wedges.size();
+        return { data.wedges.size() };
     }
-    return 0;
+    return {};
 }
 
 void TestProgress::loopsReportToTheEnd_data()
@@ -105,16 +107,22 @@ void TestProgress::loopsReportToTheEnd()
         QVERIFY2(calls.isEmpty(), "a small document must show no progress");
         return;
     }
-    const qint64 total = itemCount(told, operation);
     QVERIFY(calls.size() > 1);
+    // Each loop reports forward to its own end before the next one starts.
+    QList<qint64> totals;
     qint64 previous = 0;
     for (const auto &call : qAsConst(calls)) {
-        QCOMPARE(call.second, total);
+        if (totals.isEmpty() || call.second != totals.last() || call.first <= previous) {
+            QVERIFY2(totals.isEmpty() || previous == totals.last(), "a loop reports to its end");
+            totals << call.second;
+            previous = 0;
+        }
         QVERIFY2(call.first > previous, "progress goes forward");
-        QVERIFY(call.first <= total);
+        QVERIFY(call.first <= call.second);
         previous = call.first;
     }
-    QCOMPARE(calls.last().first, total);
+    QCOMPARE(previous, totals.last());
+    QCOMPARE(totals, stageTotals(told, operation));
 }
 
 QTEST_GUILESS_MAIN(TestProgress)

@@ -3,6 +3,7 @@
 #include "common/modalanswer.h"
 #include "core/drawingstyle.h"
 #include "dialogs/datadialog.h"
+#include "generateddocument.h"
 #include "view/mdichild.h"
 #include "view/slopesketch.h"
 
@@ -166,6 +167,8 @@ private slots:
     void closingFreesItsTree();
     void shownPictureFollowsEdits_data();
     void shownPictureFollowsEdits();
+    void rowsJoinBetweenReports_data();
+    void rowsJoinBetweenReports();
 
 private:
     QTreeWidget *tree() const
@@ -1154,6 +1157,52 @@ void TestResultTree::shownPictureFollowsEdits()
         edit(step);
         checkShownPicture(qPrintable(QStringLiteral("after ") + step));
         checkShownPicture(qPrintable(QStringLiteral("painted again after ") + step));
+    }
+}
+
+void TestResultTree::rowsJoinBetweenReports_data()
+{
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("analysed");
+    // Rows as many as one batch and then some; and far more, as with the
+    // largest documents.
+    QTest::newRow("100 planes, 4950 wedges") << 100 << true;
+    QTest::newRow("300 planes, 44850 wedges") << 300 << true;
+    QTest::newRow("1000 planes, analysis off") << 1000 << false;
+}
+
+// The window answers only when the build reports its progress: no step
+// between two reports may add the rows of a large document all at once.
+void TestResultTree::rowsJoinBetweenReports()
+{
+    QFETCH(int, planes);
+    QFETCH(bool, analysed);
+
+    DataCenter data;
+    loadGeneratedPlanes(data, planes, analysed);
+    data.analysisOff = !analysed;
+    QTreeWidget tree;
+    const auto rowsInTree = [&tree] {
+        int rows = tree.topLevelItemCount();
+        for (int i = 0; i < tree.topLevelItemCount(); ++i)
+            rows += tree.topLevelItem(i)->childCount();
+        return rows;
+    };
+    QList<int> seen;
+    data.setProgressCallback([&](qint64, qint64) { seen << rowsInTree(); });
+    ResultTree::fill(&tree, data);
+
+    const int allRows = rowsInTree();
+    QCOMPARE(allRows, (analysed ? 3 : 2) + 6 + planes + (analysed ? data.wedges.size() : 0));
+    QVERIFY(!seen.isEmpty());
+    QCOMPARE(seen.last(), allRows);
+    // The builder adds rows in batches of a few thousand.
+    const int mostAtOnce = 5000;
+    int previous = 0;
+    for (int rows : qAsConst(seen)) {
+        QVERIFY2(rows - previous <= mostAtOnce,
+                 qPrintable(QStringLiteral("%1 rows joined at once").arg(rows - previous)));
+        previous = rows;
     }
 }
 
