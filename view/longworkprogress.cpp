@@ -87,12 +87,13 @@ void LongWorkProgress::runOnWorker(const std::function<void()> &work)
     m_dialog->setRange(0, 0);
     if (!m_dialog->isVisible()) {
         // Until the modal dialog shows, the windows repaint but the user's
-        // input waits.
+        // input waits, and so do open requests from the shell: nothing marks
+        // the window busy yet.
         QTimer showing;
         showing.setSingleShot(true);
         QObject::connect(&showing, &QTimer::timeout, &loop, &QEventLoop::quit);
         showing.start(qMin(s_minimumDuration, knownLongDelay));
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
         if (watcher.isFinished())
             return;
         QMetaObject::invokeMethod(m_dialog, "forceShow");
