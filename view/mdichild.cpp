@@ -394,9 +394,7 @@ void MdiChild::drawNow(const std::function<void(NetDrawing &)> &draw)
 bool MdiChild::renderNetImage(QImage &image)
 {
     image.fill(QColor(QStringLiteral("white")));
-    QPainter painter(&image);
-    NetPicture::paint(painter, image.size(),
-                      [this](QPainter *netPainter, double radius) { drawNet(netPainter, radius); });
+    drawNow([&image](NetDrawing &drawing) { drawing.drawPicture(image); });
     return true;
 }
 

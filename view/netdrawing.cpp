@@ -3,12 +3,17 @@
 #include "core/datacenter.h"
 #include "core/netlabels.h"
 #include "core/drawingstyle.h"
+#include "view/netpicture.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
+#include <QVector>
+#include <QtConcurrent>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 const QString labelFamily = QStringLiteral("SimSun");
@@ -36,6 +41,22 @@ int boundedInt(double value)
 QPointF boundedPoint(double x, double y)
 {
     return QPointF(bounded(x), bounded(y));
+}
+
+// Bands of fewer rows cost more in marks drawn twice than they save.
+constexpr int minimumBandRows = 128;
+
+// How far a wedge's pixels reach above and below its point: the cross
+// (in the highlight pen), and its label above the baseline through the
+// point, with room for a substitute font's taller glyphs.
+double wedgeReachAbove(int fontSize)
+{
+    return qMax(8.0, 2.0 * fontSize + 4.0);
+}
+
+double wedgeReachBelow(int fontSize)
+{
+    return qMax(8.0, fontSize + 4.0);
 }
 
 QFont labelFont(int pixelSize)
@@ -91,8 +112,74 @@ void NetDrawing::drawNet(QPainter *painter, double radius)
 void NetDrawing::drawWindowPicture(QImage &image)
 {
     image.fill(Qt::white);
-    QPainter painter(&image);
     const QSize logical = image.size() / image.devicePixelRatio();
+    drawInBands(image, [logical](NetDrawing &drawing, QPainter &painter) {
+        drawing.drawFramedNet(painter, logical);
+    });
+}
+
+void NetDrawing::drawPicture(QImage &image)
+{
+    const QSize size = image.size();
+    drawInBands(image, [size](NetDrawing &drawing, QPainter &painter) {
+        NetPicture::paint(painter, size, [&drawing](QPainter *netPainter, double radius) {
+            drawing.drawNet(netPainter, radius);
+        });
+    });
+}
+
+// Each band is drawn by one painter on a whole image of the picture's size,
+// as one painter would draw the picture, but skipping the wedges that
+// reach none of the band's rows; the band's rows are then taken from it.
+// A painter on a smaller image, or with a clip, would cut lines crossing
+// its edge and step along the cut lines a little differently.
+void NetDrawing::drawInBands(QImage &image,
+                             const std::function<void(NetDrawing &, QPainter &)> &draw)
+{
+    const int rows = image.height();
+    const int bandCount = qBound(1, rows / minimumBandRows,
+                                 QThreadPool::globalInstance()->maxThreadCount());
+    QVector<QImage> copies(bandCount);
+    for (int band = 1; band < bandCount; ++band) {
+        copies[band] = image.copy();
+        if (copies.at(band).isNull()) {
+            copies.clear();
+            break;
+        }
+    }
+    if (copies.size() <= 1) {
+        QPainter painter(&image);
+        draw(*this, painter);
+        return;
+    }
+
+    const auto edge = [rows, bandCount](int band) { return rows * band / bandCount; };
+    std::atomic_bool highlightShown { false };
+    const auto drawBand = [&](int band) {
+        NetDrawing drawing(m_scene, m_style);
+        drawing.m_stop = m_stop;
+        drawing.m_bandRows = { edge(band), edge(band + 1) };
+        QPainter painter(band == 0 ? &image : &copies[band]);
+        draw(drawing, painter);
+        if (drawing.highlightShown())
+            highlightShown = true;
+    };
+    QVector<QFuture<void>> helpers;
+    for (int band = 1; band < bandCount; ++band)
+        helpers << QtConcurrent::run([&drawBand, band] { drawBand(band); });
+    drawBand(0);
+    // A helper that no thread has taken yet runs here.
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
+    const int stride = image.bytesPerLine();
+    for (int band = 1; band < bandCount; ++band)
+        std::memcpy(image.scanLine(edge(band)), copies.at(band).constScanLine(edge(band)),
+                    size_t(stride) * size_t(edge(band + 1) - edge(band)));
+    m_highlightShown = m_highlightShown || highlightShown;
+}
+
+void NetDrawing::drawFramedNet(QPainter &painter, const QSize &logical)
+{
     const int w = logical.width();
     const int h = logical.height();
     painter.setPen(QPen(Qt::black, 1));
@@ -245,6 +332,15 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
     const double R = m_radius;
     const QPen crossPen(Qt::red, 1);
     const qint16 labelMode = labelsShown() ? m_scene.baseInfo.ShowMark : 0;
+    if (m_bandRows) {
+        const QRectF device(0, m_bandRows->first, painter->device()->width(),
+                            m_bandRows->second - m_bandRows->first);
+        const QRectF rows = painter->deviceTransform().inverted().mapRect(device);
+        m_bandTop = rows.top();
+        m_bandBottom = rows.bottom();
+    }
+    const double reachAbove = wedgeReachAbove(m_fontSize);
+    const double reachBelow = wedgeReachBelow(m_fontSize);
     painter->save();
     painter->setFont(labelFont(m_fontSize));
     for (const StructuralPlane &wedge : m_scene.wedges) {
@@ -252,11 +348,15 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
             break;
         if (!wedge.calculated)
             continue;
-        painter->setPen(showsHighlight(wedge) ? highlightPen() : crossPen);
+        const bool highlighted = showsHighlight(wedge);
         const QPointF point
             = m_scene.baseInfo.BigCircle ? wedge.geometry.MidPoint : wedge.geometry.PolePoint;
         const double X = R * point.x();
         const double Y = R * point.y();
+        const double y = bounded(-Y);
+        if (!rowsVisible(y - reachAbove, y + reachBelow))
+            continue;
+        painter->setPen(highlighted ? highlightPen() : crossPen);
         painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
                           boundedInt(5 - Y));
         painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
@@ -287,6 +387,13 @@ void NetDrawing::spendHighlights(DataCenter &document)
     spendShownHighlights(document.planes);
     if (!document.analysisOff)
         spendShownHighlights(document.wedges);
+}
+
+// Outside a band every row is visible; rows that are not a number are
+// drawn as before, wherever the painter puts them.
+bool NetDrawing::rowsVisible(double top, double bottom) const
+{
+    return !m_bandRows || !(bottom < m_bandTop || top > m_bandBottom);
 }
 
 bool NetDrawing::labelsShown() const
