@@ -1,11 +1,13 @@
 #include "view/netdrawing.h"
 
 #include "core/datacenter.h"
-#include "core/netlabels.h"
 #include "core/drawingstyle.h"
+#include "core/netlabels.h"
 #include "view/netpicture.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QThreadPool>
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 const QString labelFamily = QStringLiteral("SimSun");
@@ -46,18 +49,55 @@ QPointF boundedPoint(double x, double y)
 // Bands of fewer rows cost more in marks drawn twice than they save.
 constexpr int minimumBandRows = 128;
 
-// How far a wedge's pixels reach above and below its point: the cross
-// (in the highlight pen), and its label above the baseline through the
-// point, with room for a substitute font's taller glyphs.
+// How far a wedge's cross reaches above and below its point, in the
+// highlight pen with its antialiased edge.
+constexpr double crossReach = 8.0;
+
+// How far a wedge's label may reach above and below its point at most,
+// before its letters are looked at: the baseline runs through the point.
 double wedgeReachAbove(int fontSize)
 {
-    return qMax(8.0, 2.0 * fontSize + 4.0);
+    return 2.0 * fontSize + 4.0;
 }
 
 double wedgeReachBelow(int fontSize)
 {
-    return qMax(8.0, fontSize + 4.0);
+    return fontSize + 4.0;
 }
+
+// The rows a label's letters cover, above (negative) and below its
+// baseline, from the ink of each letter in the font that draws it.
+class LabelInk
+{
+public:
+    using Rows = QPair<double, double>;
+
+    explicit LabelInk(const QFont &font) : m_metrics(font) { }
+
+    Rows rows(const QString &label)
+    {
+        // Antialiasing darkens a pixel beyond the ink's edge.
+        constexpr double edge = 2.0;
+        Rows rows(0.0, 0.0);
+        for (const QChar c : label) {
+            // A letter outside the basic plane has no ink of its own here.
+            if (c.isSurrogate())
+                return Rows(-std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity());
+            const auto known = m_letters.constFind(c);
+            const QRectF ink = known != m_letters.constEnd()
+                ? *known
+                : *m_letters.insert(c, m_metrics.boundingRect(c));
+            rows.first = qMin(rows.first, ink.top() - edge);
+            rows.second = qMax(rows.second, ink.bottom() + edge);
+        }
+        return rows;
+    }
+
+private:
+    QFontMetricsF m_metrics;
+    QHash<QChar, QRectF> m_letters;
+};
 
 QFont labelFont(int pixelSize)
 {
@@ -137,8 +177,8 @@ void NetDrawing::drawInBands(QImage &image,
                              const std::function<void(NetDrawing &, QPainter &)> &draw)
 {
     const int rows = image.height();
-    const int bandCount = qBound(1, rows / minimumBandRows,
-                                 QThreadPool::globalInstance()->maxThreadCount());
+    const int bandCount
+        = qBound(1, rows / minimumBandRows, QThreadPool::globalInstance()->maxThreadCount());
     QVector<QImage> copies(bandCount);
     for (int band = 1; band < bandCount; ++band) {
         copies[band] = image.copy();
@@ -343,6 +383,7 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
     const double reachBelow = wedgeReachBelow(m_fontSize);
     painter->save();
     painter->setFont(labelFont(m_fontSize));
+    LabelInk ink(painter->font());
     for (const StructuralPlane &wedge : m_scene.wedges) {
         if (stopped())
             break;
@@ -354,22 +395,29 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         const double X = R * point.x();
         const double Y = R * point.y();
         const double y = bounded(-Y);
-        if (!rowsVisible(y - reachAbove, y + reachBelow))
+        const bool crossShown = rowsVisible(y - crossReach, y + crossReach);
+        if (!crossShown && (labelMode == 0 || !rowsVisible(y - reachAbove, y + reachBelow)))
             continue;
-        painter->setPen(highlighted ? highlightPen() : crossPen);
-        painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
-                          boundedInt(5 - Y));
-        painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
-                          boundedInt(-Y - 5));
         QString label;
         if (labelMode == 1)
             label = NetLabels::wedgeNumber(wedge);
         else if (labelMode == 3)
             label = NetLabels::wedgeFull(wedge);
+        const QPoint labelAt = midPointLabelAt(point);
+        if (!crossShown) {
+            const LabelInk::Rows rows = ink.rows(label);
+            if (!rowsVisible(labelAt.y() + rows.first, labelAt.y() + rows.second))
+                continue;
+        }
+        painter->setPen(highlighted ? highlightPen() : crossPen);
+        painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
+                          boundedInt(5 - Y));
+        painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
+                          boundedInt(-Y - 5));
         if (label.isEmpty())
             continue;
         painter->setPen(Qt::black);
-        painter->drawText(midPointLabelAt(point), label);
+        painter->drawText(labelAt, label);
     }
     painter->restore();
 }

@@ -51,8 +51,7 @@ public:
 private:
     // Draws a picture into `image` in horizontal bands of rows, one thread
     // for each, with the pixels of one painter drawing the whole image.
-    void drawInBands(QImage &image,
-                     const std::function<void(NetDrawing &, QPainter &)> &draw);
+    void drawInBands(QImage &image, const std::function<void(NetDrawing &, QPainter &)> &draw);
     void drawFramedNet(QPainter &painter, const QSize &logical);
     bool rowsVisible(double top, double bottom) const;
     void drawNetFrame(QPainter *painter);
