@@ -48,6 +48,9 @@ QPointF boundedPoint(double x, double y)
 
 // Bands of fewer rows cost more in marks drawn twice than they save.
 constexpr int minimumBandRows = 128;
+// Below this many marks a second thread and a copy of the image cost more
+// than the drawing they share.
+constexpr int minimumBandedMarks = 1000;
 
 // How far a wedge's cross reaches above and below its point, in the
 // highlight pen with its antialiased edge.
@@ -177,8 +180,9 @@ void NetDrawing::drawInBands(QImage &image,
                              const std::function<void(NetDrawing &, QPainter &)> &draw)
 {
     const int rows = image.height();
-    const int bandCount
-        = qBound(1, rows / minimumBandRows, QThreadPool::globalInstance()->maxThreadCount());
+    const int bandCount = m_scene.markCount() < minimumBandedMarks
+        ? 1
+        : qBound(1, rows / minimumBandRows, QThreadPool::globalInstance()->maxThreadCount());
     QVector<QImage> copies(bandCount);
     for (int band = 1; band < bandCount; ++band) {
         copies[band] = image.copy();

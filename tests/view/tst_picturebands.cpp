@@ -118,6 +118,8 @@ QString TestPictureBands::firstDifference(const QImage &actual, const QImage &ex
 
 void TestPictureBands::samePixelsAsOnePainter_data()
 {
+    QTest::addColumn<int>("planes");
+    QTest::addColumn<bool>("analysed");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<DocumentEdit>("edit");
 
@@ -125,56 +127,61 @@ void TestPictureBands::samePixelsAsOnePainter_data()
         return DocumentEdit([mode](DataCenter &data) { data.baseInfo.ShowMark = mode; });
     };
     const QSize odd(641, 479);
-    QTest::newRow("full labels") << odd << labels(3);
-    QTest::newRow("numbers") << QSize(800, 600) << labels(1);
-    QTest::newRow("plane labels") << odd << labels(2);
-    QTest::newRow("no labels") << odd << labels(0);
-    QTest::newRow("poles, full labels") << odd << DocumentEdit([](DataCenter &data) {
-        data.baseInfo.ShowMark = 3;
-        data.baseInfo.BigCircle = false;
-        data.computeSlopeGeometry();
-        data.computePlaneGeometry();
-        data.recalculate();
-    });
-    QTest::newRow("lower hemisphere, numbers") << odd << DocumentEdit([](DataCenter &data) {
-        data.baseInfo.ShowMark = 1;
-        data.baseInfo.UpperMode = false;
-        data.computeSlopeGeometry();
-        data.computePlaneGeometry();
-        data.recalculate();
-    });
-    QTest::newRow("analysis off") << odd << DocumentEdit([](DataCenter &data) {
-        data.analysisOff = true;
-        data.recalculate();
-    });
-    QTest::newRow("everything highlighted") << odd << DocumentEdit([](DataCenter &data) {
-        data.baseInfo.ShowMark = 3;
-        highlightAll(data);
-    });
-    QTest::newRow("tall and narrow") << QSize(203, 1501) << labels(3);
+    QTest::newRow("full labels") << planeCount << true << odd << labels(3);
+    QTest::newRow("numbers") << planeCount << true << QSize(800, 600) << labels(1);
+    QTest::newRow("plane labels") << planeCount << true << odd << labels(2);
+    QTest::newRow("no labels") << planeCount << true << odd << labels(0);
+    QTest::newRow("poles, full labels")
+        << planeCount << true << odd << DocumentEdit([](DataCenter &data) {
+               data.baseInfo.ShowMark = 3;
+               data.baseInfo.BigCircle = false;
+               data.computeSlopeGeometry();
+               data.computePlaneGeometry();
+               data.recalculate();
+           });
+    QTest::newRow("lower hemisphere, numbers")
+        << planeCount << true << odd << DocumentEdit([](DataCenter &data) {
+               data.baseInfo.ShowMark = 1;
+               data.baseInfo.UpperMode = false;
+               data.computeSlopeGeometry();
+               data.computePlaneGeometry();
+               data.recalculate();
+           });
+    // Without wedges, only the largest documents have marks enough to share.
+    QTest::newRow("analysis off") << 1000 << false << odd << labels(3);
+    QTest::newRow("everything highlighted")
+        << planeCount << true << odd << DocumentEdit([](DataCenter &data) {
+               data.baseInfo.ShowMark = 3;
+               highlightAll(data);
+           });
+    QTest::newRow("tall and narrow") << planeCount << true << QSize(203, 1501) << labels(3);
     // Labels of 42 px, frame letters of 53 px: still glyphs, not outlines.
-    QTest::newRow("large labels") << QSize(900, 800) << DocumentEdit([](DataCenter &data) {
-        data.baseInfo.ShowMark = 3;
-        DrawingStyle::current().fontSize = 40;
-    });
-    QTest::newRow("stored geometry far out") << odd << DocumentEdit([](DataCenter &data) {
-        data.baseInfo.ShowMark = 3;
-        data.planes[0].geometry.MidPoint.ry() = 1e100;
-        data.wedges[0].geometry.MidPoint.ry() = -1e100;
-        data.wedges[1].geometry.MidPoint.ry() = std::nan("");
-        data.wedges[2].geometry.MidPoint.ry() = 2.5;
-    });
+    QTest::newRow("large labels") << planeCount << true << QSize(900, 800)
+                                  << DocumentEdit([](DataCenter &data) {
+                                         data.baseInfo.ShowMark = 3;
+                                         DrawingStyle::current().fontSize = 40;
+                                     });
+    QTest::newRow("stored geometry far out")
+        << planeCount << true << odd << DocumentEdit([](DataCenter &data) {
+               data.baseInfo.ShowMark = 3;
+               data.planes[0].geometry.MidPoint.ry() = 1e100;
+               data.wedges[0].geometry.MidPoint.ry() = -1e100;
+               data.wedges[1].geometry.MidPoint.ry() = std::nan("");
+               data.wedges[2].geometry.MidPoint.ry() = 2.5;
+           });
 }
 
 // One thread draws as one painter always did; more threads draw the picture
 // in bands whose edges move with the number of threads.
 void TestPictureBands::samePixelsAsOnePainter()
 {
+    QFETCH(int, planes);
+    QFETCH(bool, analysed);
     QFETCH(QSize, size);
     QFETCH(DocumentEdit, edit);
 
     MdiChild window;
-    loadGeneratedPlanes(window.document(), planeCount, true);
+    loadGeneratedPlanes(window.document(), planes, analysed);
     setThreads(1);
     const QImage expectedWindow = windowPicture(window, size, edit);
     edit(window.document());
