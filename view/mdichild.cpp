@@ -4,7 +4,6 @@
 #include "view/filechoice.h"
 #include "view/longworkprogress.h"
 #include "view/netdrawing.h"
-#include "view/netpicture.h"
 #include "view/netpictureworker.h"
 #include "view/plainwarning.h"
 #include "view/savename.h"

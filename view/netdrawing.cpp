@@ -1,8 +1,8 @@
 #include "view/netdrawing.h"
 
 #include "core/datacenter.h"
-#include "core/drawingstyle.h"
 #include "core/netlabels.h"
+#include "core/drawingstyle.h"
 #include "view/netpicture.h"
 
 #include <QFont>
