@@ -4,7 +4,6 @@
 #include "view/filechoice.h"
 #include "view/longworkprogress.h"
 #include "view/netdrawing.h"
-#include "view/netpicture.h"
 #include "view/netpictureworker.h"
 #include "view/plainwarning.h"
 #include "view/savename.h"
@@ -75,10 +74,7 @@ std::function<void(NetDrawing &)> netImage(QImage &image)
 {
     return [&image](NetDrawing &drawing) {
         image.fill(QColor(QStringLiteral("white")));
-        QPainter painter(&image);
-        NetPicture::paint(painter, image.size(), [&drawing](QPainter *netPainter, double radius) {
-            drawing.drawNet(netPainter, radius);
-        });
+        drawing.drawPicture(image);
     };
 }
 } // namespace

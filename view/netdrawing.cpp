@@ -3,12 +3,20 @@
 #include "core/datacenter.h"
 #include "core/netlabels.h"
 #include "core/drawingstyle.h"
+#include "view/netpicture.h"
 
 #include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
+#include <QVector>
+#include <QtConcurrent>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace {
 const QString labelFamily = QStringLiteral("SimSun");
@@ -37,6 +45,62 @@ QPointF boundedPoint(double x, double y)
 {
     return QPointF(bounded(x), bounded(y));
 }
+
+// Bands of fewer rows cost more in marks drawn twice than they save.
+constexpr int minimumBandRows = 128;
+// Below this many marks a second thread and a copy of the image cost more
+// than the drawing they share.
+constexpr int minimumBandedMarks = 1000;
+
+// How far a wedge's cross reaches above and below its point, in the
+// highlight pen with its antialiased edge.
+constexpr double crossReach = 8.0;
+
+// How far a wedge's label may reach above and below its point at most,
+// before its letters are looked at: the baseline runs through the point.
+double wedgeReachAbove(int fontSize)
+{
+    return 2.0 * fontSize + 4.0;
+}
+
+double wedgeReachBelow(int fontSize)
+{
+    return fontSize + 4.0;
+}
+
+// The rows a label's letters cover, above (negative) and below its
+// baseline, from the ink of each letter in the font that draws it.
+class LabelInk
+{
+public:
+    using Rows = QPair<double, double>;
+
+    explicit LabelInk(const QFont &font) : m_metrics(font) { }
+
+    Rows rows(const QString &label)
+    {
+        // Antialiasing darkens a pixel beyond the ink's edge.
+        constexpr double edge = 2.0;
+        Rows rows(0.0, 0.0);
+        for (const QChar c : label) {
+            // A letter outside the basic plane has no ink of its own here.
+            if (c.isSurrogate())
+                return Rows(-std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::infinity());
+            const auto known = m_letters.constFind(c);
+            const QRectF ink = known != m_letters.constEnd()
+                ? *known
+                : *m_letters.insert(c, m_metrics.boundingRect(c));
+            rows.first = qMin(rows.first, ink.top() - edge);
+            rows.second = qMax(rows.second, ink.bottom() + edge);
+        }
+        return rows;
+    }
+
+private:
+    QFontMetricsF m_metrics;
+    QHash<QChar, QRectF> m_letters;
+};
 
 QFont labelFont(int pixelSize)
 {
@@ -91,8 +155,75 @@ void NetDrawing::drawNet(QPainter *painter, double radius)
 void NetDrawing::drawWindowPicture(QImage &image)
 {
     image.fill(Qt::white);
-    QPainter painter(&image);
     const QSize logical = image.size() / image.devicePixelRatio();
+    drawInBands(image, [logical](NetDrawing &drawing, QPainter &painter) {
+        drawing.drawFramedNet(painter, logical);
+    });
+}
+
+void NetDrawing::drawPicture(QImage &image)
+{
+    const QSize size = image.size();
+    drawInBands(image, [size](NetDrawing &drawing, QPainter &painter) {
+        NetPicture::paint(painter, size, [&drawing](QPainter *netPainter, double radius) {
+            drawing.drawNet(netPainter, radius);
+        });
+    });
+}
+
+// Each band is drawn by one painter on a whole image of the picture's size,
+// as one painter would draw the picture, but skipping the wedges that
+// reach none of the band's rows; the band's rows are then taken from it.
+// A painter on a smaller image, or with a clip, would cut lines crossing
+// its edge and step along the cut lines a little differently.
+void NetDrawing::drawInBands(QImage &image,
+                             const std::function<void(NetDrawing &, QPainter &)> &draw)
+{
+    const int rows = image.height();
+    const int bandCount = m_scene.markCount() < minimumBandedMarks
+        ? 1
+        : qBound(1, rows / minimumBandRows, threads()->maxThreadCount());
+    QVector<QImage> copies(bandCount);
+    for (int band = 1; band < bandCount; ++band) {
+        copies[band] = image.copy();
+        if (copies.at(band).isNull()) {
+            copies.clear();
+            break;
+        }
+    }
+    if (copies.size() <= 1) {
+        QPainter painter(&image);
+        draw(*this, painter);
+        return;
+    }
+
+    const auto edge = [rows, bandCount](int band) { return rows * band / bandCount; };
+    std::atomic_bool highlightShown { false };
+    const auto drawBand = [&](int band) {
+        NetDrawing drawing(m_scene, m_style);
+        drawing.m_stop = m_stop;
+        drawing.m_bandRows = { edge(band), edge(band + 1) };
+        QPainter painter(band == 0 ? &image : &copies[band]);
+        draw(drawing, painter);
+        if (drawing.highlightShown())
+            highlightShown = true;
+    };
+    QVector<QFuture<void>> helpers;
+    for (int band = 1; band < bandCount; ++band)
+        helpers << QtConcurrent::run(threads(), [&drawBand, band] { drawBand(band); });
+    drawBand(0);
+    // A helper that no thread has taken yet runs here.
+    for (QFuture<void> &helper : helpers)
+        helper.waitForFinished();
+    const int stride = image.bytesPerLine();
+    for (int band = 1; band < bandCount; ++band)
+        std::memcpy(image.scanLine(edge(band)), copies.at(band).constScanLine(edge(band)),
+                    size_t(stride) * size_t(edge(band + 1) - edge(band)));
+    m_highlightShown = m_highlightShown || highlightShown;
+}
+
+void NetDrawing::drawFramedNet(QPainter &painter, const QSize &logical)
+{
     const int w = logical.width();
     const int h = logical.height();
     painter.setPen(QPen(Qt::black, 1));
@@ -245,31 +376,52 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
     const double R = m_radius;
     const QPen crossPen(Qt::red, 1);
     const qint16 labelMode = labelsShown() ? m_scene.baseInfo.ShowMark : 0;
+    if (m_bandRows) {
+        const QRectF device(0, m_bandRows->first, painter->device()->width(),
+                            m_bandRows->second - m_bandRows->first);
+        const QRectF rows = painter->deviceTransform().inverted().mapRect(device);
+        m_bandTop = rows.top();
+        m_bandBottom = rows.bottom();
+    }
+    const double reachAbove = wedgeReachAbove(m_fontSize);
+    const double reachBelow = wedgeReachBelow(m_fontSize);
     painter->save();
     painter->setFont(labelFont(m_fontSize));
+    LabelInk ink(painter->font());
     for (const StructuralPlane &wedge : m_scene.wedges) {
         if (stopped())
             break;
         if (!wedge.calculated)
             continue;
-        painter->setPen(showsHighlight(wedge) ? highlightPen() : crossPen);
+        const bool highlighted = showsHighlight(wedge);
         const QPointF point
             = m_scene.baseInfo.BigCircle ? wedge.geometry.MidPoint : wedge.geometry.PolePoint;
         const double X = R * point.x();
         const double Y = R * point.y();
-        painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
-                          boundedInt(5 - Y));
-        painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
-                          boundedInt(-Y - 5));
+        const double y = bounded(-Y);
+        const bool crossShown = rowsVisible(y - crossReach, y + crossReach);
+        if (!crossShown && (labelMode == 0 || !rowsVisible(y - reachAbove, y + reachBelow)))
+            continue;
         QString label;
         if (labelMode == 1)
             label = NetLabels::wedgeNumber(wedge);
         else if (labelMode == 3)
             label = NetLabels::wedgeFull(wedge);
+        const QPoint labelAt = midPointLabelAt(point);
+        if (!crossShown) {
+            const LabelInk::Rows rows = ink.rows(label);
+            if (!rowsVisible(labelAt.y() + rows.first, labelAt.y() + rows.second))
+                continue;
+        }
+        painter->setPen(highlighted ? highlightPen() : crossPen);
+        painter->drawLine(boundedInt(X - 5), boundedInt(-Y - 5), boundedInt(X + 5),
+                          boundedInt(5 - Y));
+        painter->drawLine(boundedInt(X - 5), boundedInt(5 - Y), boundedInt(X + 5),
+                          boundedInt(-Y - 5));
         if (label.isEmpty())
             continue;
         painter->setPen(Qt::black);
-        painter->drawText(midPointLabelAt(point), label);
+        painter->drawText(labelAt, label);
     }
     painter->restore();
 }
@@ -287,6 +439,19 @@ void NetDrawing::spendHighlights(DataCenter &document)
     spendShownHighlights(document.planes);
     if (!document.analysisOff)
         spendShownHighlights(document.wedges);
+}
+
+// Outside a band every row is visible; rows that are not a number are
+// drawn as before, wherever the painter puts them.
+bool NetDrawing::rowsVisible(double top, double bottom) const
+{
+    return !m_bandRows || !(bottom < m_bandTop || top > m_bandBottom);
+}
+
+QThreadPool *NetDrawing::threads()
+{
+    static QThreadPool pool;
+    return &pool;
 }
 
 bool NetDrawing::labelsShown() const

@@ -5,12 +5,17 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <optional>
+#include <utility>
 
 class DataCenter;
 class QImage;
 class QPainter;
 class QPoint;
 class QPointF;
+class QSize;
+class QThreadPool;
 struct DrawingStyle;
 struct StructuralPlane;
 
@@ -26,6 +31,9 @@ public:
     // What a document window shows at the image's size: the net inside a
     // thin frame.
     void drawWindowPicture(QImage &image);
+    // The net as NetPicture lays it out, onto an image that already holds
+    // the white background.
+    void drawPicture(QImage &image);
     // Ends the drawing early, between two records, once `flag` is set.
     void stopWhen(const std::atomic_bool *flag) { m_stop = flag; }
 
@@ -36,12 +44,21 @@ public:
 
     static int labelFontSize(int fontSize, double radius);
 
+    // The threads that draw pictures. Not Qt's global pool: Qt converts
+    // images on the GUI thread with that pool and would wait for a drawing.
+    static QThreadPool *threads();
+
     // A file may hold any number as stored geometry, which is drawn as read:
     // every coordinate is pinned to this many pixels from the centre (far
     // beyond any window) before the painter or an int takes it.
     static constexpr double coordinateLimit = 1 << 23;
 
 private:
+    // Draws a picture into `image` in horizontal bands of rows, one thread
+    // for each, with the pixels of one painter drawing the whole image.
+    void drawInBands(QImage &image, const std::function<void(NetDrawing &, QPainter &)> &draw);
+    void drawFramedNet(QPainter &painter, const QSize &logical);
+    bool rowsVisible(double top, double bottom) const;
     void drawNetFrame(QPainter *painter);
     void drawPlaneCurve(QPainter *painter, const StructuralPlane &record);
     void drawPlaneCurves(QPainter *painter);
@@ -61,4 +78,9 @@ private:
     double m_radius = 0.0;
     int m_fontSize = 0;
     bool m_highlightShown = false;
+    // The image rows a band keeps, from first to past the last; wedges
+    // outside them, in the net's coordinates below, are skipped.
+    std::optional<std::pair<int, int>> m_bandRows;
+    double m_bandTop = 0.0;
+    double m_bandBottom = 0.0;
 };

@@ -20,6 +20,7 @@ void NetPictureWorker::start(NetScene scene, const DrawingStyle &style, const QS
     m_watcher = new QFutureWatcher<Picture>(this);
     connect(m_watcher, &QFutureWatcherBase::finished, this, &NetPictureWorker::deliver);
     m_watcher->setFuture(QtConcurrent::run(
+        NetDrawing::threads(),
         [scene = std::move(scene), style, size, pixelRatio, stop = m_stop]() mutable {
             Picture picture;
             picture.image = QImage(size * pixelRatio, QImage::Format_RGB32);

@@ -12,7 +12,20 @@ NetScene::NetScene(const DataCenter &document)
     zones = std::move(copiedZones);
 }
 
+namespace {
+int marks(const QList<StructuralPlane> &planes, const QList<StructuralPlane> &wedges,
+          bool analysisOff)
+{
+    return planes.size() + (analysisOff ? 0 : wedges.size());
+}
+} // namespace
+
 int NetScene::markCount(const DataCenter &document)
 {
-    return document.planes.size() + (document.analysisOff ? 0 : document.wedges.size());
+    return marks(document.planes, document.wedges, document.analysisOff);
+}
+
+int NetScene::markCount() const
+{
+    return marks(planes, wedges, analysisOff);
 }

@@ -19,6 +19,7 @@ struct NetScene
 
     // Planes, and wedges in analysis mode: what the cost of a drawing grows with.
     static int markCount(const DataCenter &document);
+    int markCount() const;
 
     BaseInfo baseInfo;
     bool analysisOff = true;

@@ -16,6 +16,8 @@
 #include <QMdiSubWindow>
 #include <QPixmap>
 #include <QSettings>
+#include <QThread>
+#include <QThreadPool>
 #include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
@@ -135,6 +137,29 @@ void paintAfterEdit(benchmark::State &state)
     }
 }
 BENCHMARK(paintAfterEdit)->Arg(8)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The drawing alone, without the window: the picture a document window of
+// a maximised tab shows (0), and the one copied, reported or exported at
+// that size (1), for a generated document drawn by this many threads.
+void pictureDrawing(benchmark::State &state)
+{
+    MdiChild window;
+    loadGeneratedPlanes(window.document(), int(state.range(0)), true);
+    QThreadPool::globalInstance()->setMaxThreadCount(int(state.range(2)));
+    QImage image(1200, 800, QImage::Format_RGB32);
+    for (auto _ : state) {
+        if (state.range(1) == 0)
+            window.renderWindowPicture(image);
+        else
+            window.renderNetImage(image);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+}
+BENCHMARK(pictureDrawing)
+    ->ArgNames({ "planes", "netImage", "threads" })
+    ->ArgsProduct({ { 300, 1000 }, { 0, 1 }, { 1, 2 } })
+    ->Unit(benchmark::kMillisecond);
 
 // Two analysed documents in the main window's tabs; each iteration shows
 // the other one and lets it paint. With `changed`, both documents count as
