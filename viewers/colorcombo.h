@@ -23,8 +23,6 @@ public:
     // Shows `code` without emitting anything.
     void setColor(int code);
     int color() const { return m_code; }
-    // Makes the widgets of the rows that have none yet.
-    void makeRowWidgets();
     void showPopup() override;
 
 private slots:
@@ -39,6 +37,8 @@ private:
     };
 
     void showColor(int code);
+    // Makes the widgets of the rows that have none yet.
+    void makeRowWidgets();
     QWidget *rowWidget(int code, const QString &name);
 
     QLineEdit *m_lineEdit;
