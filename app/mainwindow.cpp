@@ -51,7 +51,6 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_treeKeeper, &ResultTreeKeeper::itemClicked, this, &MainWindow::resultRowClicked);
     connect(m_treeKeeper, &ResultTreeKeeper::itemDoubleClicked, this,
             &MainWindow::resultRowDoubleClicked);
-    setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     setWindowTitle(tr("岚石赤平投影V2.3"));
     loadSettings(this, ui->dockWidgetResult);
 
@@ -217,6 +216,9 @@ void MainWindow::requestStart()
 // Before any document opens, as every start must make sure of the association.
 void MainWindow::finishStart()
 {
+    // Only the window manager shows the icon, and decoding its every size
+    // costs a start more than any widget does.
+    setWindowIcon(QIcon(QStringLiteral(":/res/strelk.ico")));
     associateDocumentType(QStringLiteral("STRELK.File.20"), QStringLiteral("STRELK Document File"),
                           QStringLiteral(".ovy"), 1);
     const QString startPage = startPageAddress();

@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <utility>
+
 namespace {
 QString rgbText(int code)
 {
@@ -40,6 +42,32 @@ ColorCombo::ColorCombo(QWidget *parent)
 
 void ColorCombo::addColor(int code, const QString &name)
 {
+    // Rows are disabled so that neither keys nor the wheel can move the
+    // box's own index: its index signal must only ever carry a colour code.
+    auto *item = new QListWidgetItem;
+    item->setFlags(Qt::NoItemFlags);
+    m_listWidget->addItem(item);
+    m_rowsWithoutWidget.append({ item, code, name });
+}
+
+void ColorCombo::makeRowWidgets()
+{
+    for (const Row &row : std::exchange(m_rowsWithoutWidget, {})) {
+        QWidget *widget = rowWidget(row.code, row.name);
+        row.item->setSizeHint(widget->sizeHint());
+        m_listWidget->setItemWidget(row.item, widget);
+    }
+}
+
+void ColorCombo::showPopup()
+{
+    // The popup takes its size from the rows' widgets.
+    makeRowWidgets();
+    QComboBox::showPopup();
+}
+
+QWidget *ColorCombo::rowWidget(int code, const QString &name)
+{
     auto *button = new QPushButton;
     button->setStyleSheet(QStringLiteral("QPushButton{border:none;}"
                                          "QPushButton{background-color:white;}"
@@ -56,14 +84,7 @@ void ColorCombo::addColor(int code, const QString &name)
     layout->addWidget(new QLabel(name));
 
     connect(button, &QPushButton::clicked, this, &ColorCombo::onClickColorWidget);
-
-    // Rows are disabled so that neither keys nor the wheel can move the
-    // box's own index: its index signal must only ever carry a colour code.
-    auto *item = new QListWidgetItem;
-    item->setFlags(Qt::NoItemFlags);
-    item->setSizeHint(button->sizeHint());
-    m_listWidget->addItem(item);
-    m_listWidget->setItemWidget(item, button);
+    return button;
 }
 
 void ColorCombo::setColor(int code)

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <QComboBox>
+#include <QVector>
 
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 
 // A compact colour chooser: the closed box shows the chosen colour, the
 // popup lists named colours with a swatch each. It reports a pick through
 // currentIndexChanged(int) carrying the colour number (a Qt::GlobalColor),
-// not a row; the box's own current index never changes.
+// not a row; the box's own current index never changes. The rows' widgets
+// are made when the popup first opens: the box is seen long before its list.
 class ColorCombo : public QComboBox
 {
     Q_OBJECT
@@ -20,14 +23,26 @@ public:
     // Shows `code` without emitting anything.
     void setColor(int code);
     int color() const { return m_code; }
+    void showPopup() override;
 
 private slots:
     void onClickColorWidget();
 
 private:
+    struct Row
+    {
+        QListWidgetItem *item;
+        int code;
+        QString name;
+    };
+
     void showColor(int code);
+    // Makes the widgets of the rows that have none yet.
+    void makeRowWidgets();
+    QWidget *rowWidget(int code, const QString &name);
 
     QLineEdit *m_lineEdit;
     QListWidget *m_listWidget;
+    QVector<Row> m_rowsWithoutWidget;
     int m_code = 0;
 };

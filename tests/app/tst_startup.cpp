@@ -15,6 +15,7 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
@@ -46,7 +47,7 @@ class FirstPaintRecorder : public QObject
 {
 public:
     explicit FirstPaintRecorder(MainWindow *window)
-        : m_area(window->findChild<QMdiArea *>(QStringLiteral("mdiArea")))
+        : m_window(window), m_area(window->findChild<QMdiArea *>(QStringLiteral("mdiArea")))
     {
         window->installEventFilter(this);
     }
@@ -54,6 +55,8 @@ public:
     bool painted = false;
     int subWindows = -1;
     bool associated = false;
+    bool hasIcon = false;
+    int colourRowWidgets = -1;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -62,11 +65,14 @@ protected:
             painted = true;
             subWindows = m_area->subWindowList().size();
             associated = QFileInfo::exists(desktopEntryPath());
+            hasIcon = !m_window->windowIcon().isNull();
+            colourRowWidgets = m_window->statusBar()->findChildren<QPushButton *>().size();
         }
         return false;
     }
 
 private:
+    MainWindow *m_window;
     QMdiArea *m_area;
 };
 
@@ -131,8 +137,9 @@ void TestStartup::windowIsPaintedBeforeStartWork_data()
     QTest::newRow("shell request before the first paint") << QStringLiteral("shell");
 }
 
-// The window is seen first; then the association is made sure of, the start
-// page opens, and only then the documents asked for, the last one active.
+// The window is seen first; then its icon is set, the association is made
+// sure of, the start page opens, and only then the documents asked for, the
+// last one active. Nothing the first paint does not show is made before it.
 void TestStartup::windowIsPaintedBeforeStartWork()
 {
     QFETCH(QString, request);
@@ -157,11 +164,14 @@ void TestStartup::windowIsPaintedBeforeStartWork()
     QTRY_VERIFY(recorder.painted);
     QCOMPARE(recorder.subWindows, 0);
     QVERIFY(!recorder.associated);
+    QVERIFY(!recorder.hasIcon);
+    QCOMPARE(recorder.colourRowWidgets, 0);
 
     auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
     const int expected = request.isEmpty() ? 1 : 2;
     QTRY_COMPARE(area->subWindowList().size(), expected);
     QVERIFY(QFileInfo::exists(desktopEntryPath()));
+    QVERIFY(!window.windowIcon().availableSizes().isEmpty());
     const QList<QMdiSubWindow *> windows = area->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(windows.first()->widget()->windowTitle(), QStringLiteral("起始页"));
     QVERIFY(!qobject_cast<MdiChild *>(windows.first()->widget()));

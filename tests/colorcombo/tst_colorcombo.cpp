@@ -16,6 +16,8 @@ class TestColorCombo : public QObject
 private slots:
     void popupRows_data();
     void popupRows();
+    void rowWidgetsComeWithThePopup_data();
+    void rowWidgetsComeWithThePopup();
     void pickEmitsTheCode_data();
     void pickEmitsTheCode();
     void setColorEmitsNothing_data();
@@ -57,6 +59,8 @@ void TestColorCombo::popupRows()
     QFETCH(QString, rgb);
 
     ColorCombo combo;
+    combo.show();
+    combo.showPopup();
     QListWidget *list = listWidget(combo);
     QCOMPARE(list->count(), 7);
     QCOMPARE(combo.view(), list);
@@ -80,6 +84,48 @@ void TestColorCombo::popupRows()
     QCOMPARE(labels.at(0)->styleSheet(),
              QStringLiteral("border:1px solid black;background-color:rgb(%1);").arg(rgb));
     QCOMPARE(labels.at(1)->text(), name);
+}
+
+void TestColorCombo::rowWidgetsComeWithThePopup_data()
+{
+    QTest::addColumn<int>("openings");
+    QTest::addColumn<int>("widgets");
+    QTest::newRow("box only") << 0 << 0;
+    QTest::newRow("popup opened") << 1 << 7;
+    QTest::newRow("popup opened twice") << 2 << 7;
+}
+
+// The rows' widgets cost the start more than the box they belong to; they
+// are made when the popup first opens, before it takes its size from them.
+void TestColorCombo::rowWidgetsComeWithThePopup()
+{
+    QFETCH(int, openings);
+    QFETCH(int, widgets);
+
+    ColorCombo combo;
+    combo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&combo));
+    const QSize boxSize = combo.sizeHint();
+    QListWidget *list = listWidget(combo);
+    for (int opening = 0; opening < openings; ++opening) {
+        combo.showPopup();
+        QTRY_VERIFY(list->isVisible());
+        // Every row whole from the first opening on.
+        for (int row = 0; row < list->count(); ++row) {
+            QWidget *rowWidget = list->itemWidget(list->item(row));
+            QVERIFY(rowWidget);
+            QCOMPARE(list->item(row)->sizeHint(), rowWidget->sizeHint());
+            const QRect shown = list->visualItemRect(list->item(row));
+            QVERIFY2(shown.top() >= 0 && shown.bottom() <= list->viewport()->rect().bottom(),
+                     qPrintable(QStringLiteral("row %1 is cut off").arg(row)));
+        }
+        combo.hidePopup();
+        QTRY_VERIFY(!list->isVisible());
+    }
+
+    QCOMPARE(list->count(), 7);
+    QCOMPARE(list->findChildren<QPushButton *>().size(), widgets);
+    QCOMPARE(combo.sizeHint(), boxSize);
 }
 
 void TestColorCombo::pickEmitsTheCode_data()
