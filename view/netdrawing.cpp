@@ -3,6 +3,7 @@
 #include "core/datacenter.h"
 #include "core/netlabels.h"
 #include "core/drawingstyle.h"
+#include "view/labelglyphs.h"
 #include "view/netpicture.h"
 
 #include <QFont>
@@ -388,6 +389,7 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
     painter->save();
     painter->setFont(labelFont(m_fontSize));
     LabelInk ink(painter->font());
+    LabelGlyphs glyphs(painter->font());
     for (const StructuralPlane &wedge : m_scene.wedges) {
         if (stopped())
             break;
@@ -421,7 +423,8 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         if (label.isEmpty())
             continue;
         painter->setPen(Qt::black);
-        painter->drawText(labelAt, label);
+        if (!glyphs.draw(painter, labelAt, label))
+            painter->drawText(labelAt, label);
     }
     painter->restore();
 }
