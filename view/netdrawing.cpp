@@ -10,6 +10,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QThreadPool>
 #include <QVector>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace {
 const QString labelFamily = QStringLiteral("SimSun");
@@ -389,7 +391,11 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
     painter->save();
     painter->setFont(labelFont(m_fontSize));
     LabelInk ink(painter->font());
-    LabelGlyphs glyphs(painter->font());
+    // Glyph runs give the same pixels as text on an image; a vector device
+    // (SVG, PDF, printer) would get outlines instead of text.
+    std::optional<LabelGlyphs> glyphs;
+    if (painter->paintEngine() && painter->paintEngine()->type() == QPaintEngine::Raster)
+        glyphs.emplace(painter->font());
     for (const StructuralPlane &wedge : m_scene.wedges) {
         if (stopped())
             break;
@@ -423,7 +429,7 @@ void NetDrawing::drawWedgeMarks(QPainter *painter)
         if (label.isEmpty())
             continue;
         painter->setPen(Qt::black);
-        if (!glyphs.draw(painter, labelAt, label))
+        if (!glyphs || !glyphs->draw(painter, labelAt, label))
             painter->drawText(labelAt, label);
     }
     painter->restore();

@@ -4,6 +4,7 @@
 #include "common/dxfreadback.h"
 #include "common/modalanswer.h"
 #include "core/datacenter.h"
+#include "core/netlabels.h"
 #include "readback.h"
 #include "view/mdichild.h"
 #include "viewers/resulttextdialog.h"
@@ -327,6 +328,18 @@ void TestExport::checkOutput(const QString &documentPath, const QString &outputP
         QStringList texts = svgTexts(bytes);
         for (const QString &label : probe.engine.texts) {
             QVERIFY2(texts.removeOne(label), qPrintable(label));
+        }
+        // Wedge labels are text in a vector figure, not outlines: each one is there.
+        const qint16 labelMode = data.baseInfo.ShowMark;
+        if (labelMode == 1 || labelMode == 3) {
+            QStringList wedgeTexts = svgTexts(bytes);
+            for (const StructuralPlane &wedge : qAsConst(data.wedges)) {
+                if (!wedge.calculated)
+                    continue;
+                const QString label = labelMode == 1 ? NetLabels::wedgeNumber(wedge)
+                                                     : NetLabels::wedgeFull(wedge);
+                QVERIFY2(wedgeTexts.removeOne(label), qPrintable(label));
+            }
         }
     } else if (suffix == QLatin1String("pdf")) {
         QVERIFY(bytes.startsWith("%PDF"));
