@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 namespace NetLabels {
 
 using AngleText::oneDecimal;
@@ -14,6 +16,72 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("NetLabels", text);
+}
+
+// A wedge label is composed for each of up to half a million wedges on
+// every drawing and CAD copy; arg() and number() cost far more than the
+// text itself. The composer writes the untranslated patterns directly,
+// with the texts they give, and leaves every other case to them.
+class LabelComposer
+{
+public:
+    void add(QChar c) { m_text[m_size++] = c; }
+    void add(char16_t c) { add(QChar(c)); }
+
+    void addInteger(long long value)
+    {
+        if (value < 0) {
+            add(u'-');
+            value = -value;
+        }
+        char digits[24];
+        int count = 0;
+        do {
+            digits[count++] = char('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (count > 0)
+            add(QChar::fromLatin1(digits[--count]));
+    }
+
+    // Writes QString::number(value, 'f', 1) without a ".0" ending, or
+    // returns false where a quick rounding might round otherwise: negative
+    // or very large values, and values within a hair of halfway between two
+    // tenths. The product below is off by far less than that hair.
+    bool addTenths(double value)
+    {
+        if (!(value >= 0.0 && value < 1e6))
+            return false;
+        const double tenths = value * 10.0;
+        const double whole = std::floor(tenths);
+        const double rest = tenths - whole;
+        if (std::fabs(rest - 0.5) < 1e-6)
+            return false;
+        const long long rounded = static_cast<long long>(whole) + (rest > 0.5 ? 1 : 0);
+        addInteger(rounded / 10);
+        if (rounded % 10 != 0) {
+            add(u'.');
+            add(QChar::fromLatin1(char('0' + rounded % 10)));
+        }
+        return true;
+    }
+
+    QString text() const { return QString(m_text, m_size); }
+
+private:
+    // Two integers of at most 20 characters, two numbers of at most 8 and
+    // the pattern's 5 characters.
+    QChar m_text[64];
+    int m_size = 0;
+};
+
+const char wedgeNumberPattern[] = "%1×%2";
+const char wedgeFullPattern[] = "%1×%2:%3°∠%4°";
+
+// True while no translation changes `pattern`.
+bool untranslated(const char *pattern)
+{
+    return tr(pattern) == QString::fromUtf8(pattern);
 }
 } // namespace
 
@@ -59,12 +127,34 @@ QString poleFull(const StructuralPlane &plane)
 
 QString wedgeNumber(const StructuralPlane &wedge)
 {
-    return tr("%1×%2").arg(wedge.id / 100).arg(wedge.id % 100);
+    if (untranslated(wedgeNumberPattern)) {
+        LabelComposer label;
+        label.addInteger(wedge.id / 100);
+        label.add(u'×');
+        label.addInteger(wedge.id % 100);
+        return label.text();
+    }
+    return tr(wedgeNumberPattern).arg(wedge.id / 100).arg(wedge.id % 100);
 }
 
 QString wedgeFull(const StructuralPlane &wedge)
 {
-    return withoutZeroDecimals(tr("%1×%2:%3°∠%4°")
+    if (untranslated(wedgeFullPattern)) {
+        LabelComposer label;
+        label.addInteger(wedge.id / 100);
+        label.add(u'×');
+        label.addInteger(wedge.id % 100);
+        label.add(u':');
+        if (label.addTenths(wedge.direction)) {
+            label.add(u'°');
+            label.add(u'∠');
+            if (label.addTenths(wedge.angle)) {
+                label.add(u'°');
+                return label.text();
+            }
+        }
+    }
+    return withoutZeroDecimals(tr(wedgeFullPattern)
                                    .arg(wedge.id / 100)
                                    .arg(wedge.id % 100)
                                    .arg(oneDecimal(wedge.direction), oneDecimal(wedge.angle)));

@@ -8,6 +8,7 @@
 #include "core/datacenter.h"
 #include "generateddocument.h"
 #include "view/mdichild.h"
+#include "view/netdrawing.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -145,7 +146,7 @@ void pictureDrawing(benchmark::State &state)
 {
     MdiChild window;
     loadGeneratedPlanes(window.document(), int(state.range(0)), true);
-    QThreadPool::globalInstance()->setMaxThreadCount(int(state.range(2)));
+    NetDrawing::threads()->setMaxThreadCount(int(state.range(2)));
     QImage image(1200, 800, QImage::Format_RGB32);
     for (auto _ : state) {
         if (state.range(1) == 0)
@@ -154,7 +155,7 @@ void pictureDrawing(benchmark::State &state)
             window.renderNetImage(image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    QThreadPool::globalInstance()->setMaxThreadCount(QThread::idealThreadCount());
+    NetDrawing::threads()->setMaxThreadCount(QThread::idealThreadCount());
 }
 BENCHMARK(pictureDrawing)
     ->ArgNames({ "planes", "netImage", "threads" })
