@@ -53,8 +53,13 @@ void DocumentWindow::associateDocumentType(const QString &progId, const QString 
     // The program's icons in the order the index counts them.
     association.setIcons(
         { QStringLiteral(":/res/strelk.png"), QStringLiteral(":/res/document.png") });
-    if (association.isCurrent())
+    if (association.isCurrent()) {
+        // Earlier versions registered without an icon cache; another
+        // program's icons may have made ours stale.
+        if (!association.iconCacheCurrent())
+            association.refreshIconCache();
         return;
+    }
     if (association.write())
         association.refreshDatabases();
 }

@@ -39,9 +39,14 @@ public:
     // Writes every file afresh, replacing whatever stands at its name (a
     // link is replaced, not followed); false when one could not be written.
     bool write() const;
-    // Refreshes the user's MIME and desktop databases and sets the default
-    // handler, with whichever of the tools are installed. Does not wait.
+    // Refreshes the user's MIME and desktop databases and icon cache and sets
+    // the default handler, with whichever of the tools are installed. Does
+    // not wait.
     void refreshDatabases() const;
+    // Whether the icon theme folder's cache covers every folder in it; a
+    // refresh rebuilds it (when the tool is installed). Does not wait.
+    bool iconCacheCurrent() const;
+    void refreshIconCache() const;
 
     // The program path as the first word of a desktop entry's Exec value;
     // empty for a path that cannot be written there.
@@ -49,6 +54,7 @@ public:
 
 private:
     QString stem() const;
+    QString iconThemeFolder() const;
     QString documentIconName() const;
     QString execKey() const;
     QString desktopEntry() const;

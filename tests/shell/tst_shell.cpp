@@ -31,6 +31,7 @@
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -224,6 +225,8 @@ private slots:
     void associationWrittenOnceAndAfterMove();
     void associationCurrency_data();
     void associationCurrency();
+    void iconCacheCurrency_data();
+    void iconCacheCurrency();
     void associationFilesAreValid();
     void associationSetsDefaultHandler();
     void plantedLinksAreReplaced_data();
@@ -989,6 +992,48 @@ void TestShell::associationCurrency()
     QCOMPARE(association.isCurrent(), current);
 }
 
+void TestShell::iconCacheCurrency_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("current");
+    QTest::newRow("refreshed") << QString() << true;
+    QTest::newRow("never built") << QStringLiteral("no cache") << false;
+    QTest::newRow("icon folder changed since") << QStringLiteral("48x48/apps") << false;
+    QTest::newRow("size folder changed since") << QStringLiteral("256x256") << false;
+    QTest::newRow("theme folder changed since") << QStringLiteral(".") << false;
+    QTest::newRow("a folder in place of the cache") << QStringLiteral("folder") << false;
+}
+
+// Readers use the theme's icon cache only while no folder it covers is newer;
+// the program refreshes it at start when it is not current.
+void TestShell::iconCacheCurrency()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, current);
+    Q_INIT_RESOURCE(res);
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("gtk-update-icon-cache")).isEmpty(),
+             "gtk-update-icon-cache is missing");
+    QTemporaryDir data;
+    const FileAssociation association = testAssociation(data.path(), QStringLiteral("/opt/STRELK"));
+    QVERIFY(association.write());
+    QVERIFY(!association.iconCacheCurrent());
+    const QString hicolor = data.path() + QStringLiteral("/icons/hicolor");
+    const QString cache = hicolor + QStringLiteral("/icon-theme.cache");
+    if (change == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(cache));
+    } else if (change != QLatin1String("no cache")) {
+        association.refreshIconCache();
+        QTRY_VERIFY_WITH_TIMEOUT(association.iconCacheCurrent(), 15000);
+        if (!change.isEmpty()) {
+            // Changed a moment after the cache was written.
+            const QString folder = QDir(hicolor).filePath(change);
+            const timeval later[2] = { { time(nullptr) + 5, 0 }, { time(nullptr) + 5, 0 } };
+            QCOMPARE(::utimes(QFile::encodeName(folder).constData(), later), 0);
+        }
+    }
+    QCOMPARE(association.iconCacheCurrent(), current);
+}
+
 void TestShell::associationFilesAreValid()
 {
     Q_INIT_RESOURCE(res);
@@ -1073,6 +1118,18 @@ void TestShell::associationSetsDefaultHandler()
     QTRY_VERIFY_WITH_TIMEOUT(readAll(data.path() + QStringLiteral("/mime/globs2"))
                                  .contains(QStringLiteral("application/x-strelk-file-20:*.ovy")),
                              15000);
+
+    // The icon cache names both icons.
+    const QString hicolor = data.path() + QStringLiteral("/icons/hicolor");
+    const QString cache = hicolor + QStringLiteral("/icon-theme.cache");
+    const auto cacheNames = [&cache](const char *name) {
+        QFile file(cache);
+        return file.open(QIODevice::ReadOnly)
+            && file.readAll().contains(QByteArray(name) + '\0');
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(cacheNames("application-x-strelk-file-20"), 15000);
+    QVERIFY(cacheNames("strelk"));
+    QVERIFY(association.iconCacheCurrent());
 }
 
 void TestShell::plantedLinksAreReplaced_data()
