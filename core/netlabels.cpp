@@ -5,8 +5,6 @@
 
 #include <QCoreApplication>
 
-#include <cmath>
-
 namespace NetLabels {
 
 using AngleText::oneDecimal;
@@ -44,34 +42,24 @@ public:
             add(QChar::fromLatin1(digits[--count]));
     }
 
-    // Writes QString::number(value, 'f', 1) without a ".0" ending, or
-    // returns false where a quick rounding might round otherwise: negative
-    // or very large values, and values within a hair of halfway between two
-    // tenths. The product below is off by far less than that hair.
+    // Writes the angle as oneDecimal() without a ".0" ending; false, having
+    // written nothing, where that is left to QString::number.
     bool addTenths(double value)
     {
-        if (!(value >= 0.0 && value < 1e6))
+        const int length = AngleText::writeOneDecimal(value, m_text + m_size);
+        if (length == 0)
             return false;
-        const double tenths = value * 10.0;
-        const double whole = std::floor(tenths);
-        const double rest = tenths - whole;
-        if (std::fabs(rest - 0.5) < 1e-6)
-            return false;
-        const long long rounded = static_cast<long long>(whole) + (rest > 0.5 ? 1 : 0);
-        addInteger(rounded / 10);
-        if (rounded % 10 != 0) {
-            add(u'.');
-            add(QChar::fromLatin1(char('0' + rounded % 10)));
-        }
+        const bool wholeDegrees = m_text[m_size + length - 1] == QLatin1Char('0');
+        m_size += wholeDegrees ? length - 2 : length;
         return true;
     }
 
     QString text() const { return QString(m_text, m_size); }
 
 private:
-    // Two integers of at most 20 characters, two numbers of at most 8 and
-    // the pattern's 5 characters.
-    QChar m_text[64];
+    // Two integers of at most 20 characters, two angles and the pattern's
+    // 5 characters.
+    QChar m_text[2 * 20 + 2 * AngleText::maxQuickLength + 5];
     int m_size = 0;
 };
 

@@ -1,3 +1,4 @@
+#include "core/angletext.h"
 #include "core/netlabels.h"
 #include "core/structuralplane.h"
 
@@ -66,6 +67,9 @@ void TestNetLabels::wedgeLabels_data()
     QTest::newRow("negative zero") << 102 << -0.0 << -0.04 << QString();
     QTest::newRow("negative") << 102 << -12.34 << -0.06 << QString();
     QTest::newRow("large") << 102 << 1e6 << 123456789.25 << QString();
+    QTest::newRow("longest quick angle") << 102 << 99999.96 << 99999.94
+                                         << QStringLiteral("1×2:100000°∠99999.9°");
+    QTest::newRow("just beyond") << 102 << 1e5 << 100000.04 << QString();
     QTest::newRow("not a number") << 102 << nan << 1.0 << QString();
     QTest::newRow("infinite") << 102 << infinity << -infinity << QString();
     QTest::newRow("tiny") << 102 << 1e-300 << 5e-324 << QStringLiteral("1×2:0°∠0°");
@@ -74,8 +78,8 @@ void TestNetLabels::wedgeLabels_data()
     QTest::newRow("smallest id") << std::numeric_limits<int>::min() << 1.0 << 2.0 << QString();
 }
 
-// Each label equals the one QString's formatting gives, and where a text is
-// given, that text.
+// Each angle and label equals the one QString's formatting gives, and where
+// a text is given, that text.
 void TestNetLabels::wedgeLabels()
 {
     QFETCH(int, id);
@@ -84,6 +88,8 @@ void TestNetLabels::wedgeLabels()
     QFETCH(QString, full);
 
     const StructuralPlane record = wedge(id, direction, angle);
+    QCOMPARE(AngleText::oneDecimal(direction), QString::number(direction, 'f', 1));
+    QCOMPARE(AngleText::oneDecimal(angle), QString::number(angle, 'f', 1));
     QCOMPARE(NetLabels::wedgeFull(record), fullByArg(record));
     QCOMPARE(NetLabels::wedgeNumber(record), numberByArg(record));
     if (!full.isNull())
@@ -91,7 +97,8 @@ void TestNetLabels::wedgeLabels()
 }
 
 // Every tenth and every halfway point from 0 to 360, and the doubles on
-// either side of each, where a quick rounding is most likely to go wrong.
+// either side of each, where a quick rounding is most likely to go wrong:
+// angles alone and in labels.
 void TestNetLabels::everyTenthAndItsNeighbours()
 {
     int checked = 0;
@@ -100,6 +107,7 @@ void TestNetLabels::everyTenthAndItsNeighbours()
         for (double value : { exact, std::nextafter(exact, 0.0), std::nextafter(exact, 400.0),
                               exact + 1e-7, exact - 1e-7 }) {
             const StructuralPlane record = wedge(101 + twentieths % 900, value, value / 4);
+            QCOMPARE(AngleText::oneDecimal(value), QString::number(value, 'f', 1));
             const QString label = NetLabels::wedgeFull(record);
             if (label != fullByArg(record))
                 QFAIL(qPrintable(QStringLiteral("%1 gives %2, not %3")
@@ -117,6 +125,8 @@ void TestNetLabels::randomAngles()
     for (int i = 0; i < 200000; ++i) {
         const StructuralPlane record
             = wedge(random.bounded(100, 100000), random.bounded(360.0), random.bounded(90.0));
+        const double large = random.bounded(2e5);
+        QCOMPARE(AngleText::oneDecimal(large), QString::number(large, 'f', 1));
         const QString label = NetLabels::wedgeFull(record);
         if (label != fullByArg(record))
             QFAIL(qPrintable(QStringLiteral("%1, %2 give %3, not %4")
