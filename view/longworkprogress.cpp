@@ -62,6 +62,14 @@ void LongWorkProgress::report(qint64 done, qint64 total)
     }
     m_sinceUpdate.start();
     const bool wasShown = m_dialog->isVisible();
+    if (!wasShown && (!m_sinceEvents.isValid() || m_sinceEvents.elapsed() >= updateInterval)) {
+        // The dialog turns the event loop only once it shows, up to its
+        // minimum duration later: until then the windows repaint from
+        // here, while the user's input and the shell's open requests wait.
+        m_sinceEvents.start();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents
+                                        | QEventLoop::ExcludeSocketNotifiers);
+    }
     // Each loop is a stage of its own; the bar starts again for the next.
     m_dialog->setMaximum(int(qMin<qint64>(total, INT_MAX)));
     m_dialog->setValue(int(qMin<qint64>(done, INT_MAX)));

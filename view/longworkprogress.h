@@ -45,4 +45,5 @@ private:
     DataCenter &m_data;
     QPointer<QProgressDialog> m_dialog;
     QElapsedTimer m_sinceUpdate;
+    QElapsedTimer m_sinceEvents;
 };

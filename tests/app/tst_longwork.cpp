@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -80,6 +81,7 @@ private slots:
     void initTestCase();
     void longWorkShowsProgress_data();
     void longWorkShowsProgress();
+    void windowsRepaintBeforeTheDialogShows();
 };
 
 void TestLongWork::initTestCase()
@@ -236,6 +238,44 @@ void TestLongWork::longWorkShowsProgress()
     QVERIFY2(watcher.refusedClose, "the work cannot be cancelled half way");
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!QApplication::overrideCursor());
+}
+
+// Work that the dialog does not yet think long enough to show still lets
+// the windows repaint: a zero timer, which fires each time the event loop
+// turns, fires while the command runs. Its result is that of work
+// undisturbed.
+void TestLongWork::windowsRepaintBeforeTheDialogShows()
+{
+    const int shownAfter = LongWorkProgress::minimumDuration();
+    LongWorkProgress::setMinimumDuration(600000);
+    const auto restore = qScopeGuard([shownAfter] {
+        LongWorkProgress::setMinimumDuration(shownAfter);
+    });
+
+    MainWindow window;
+    window.show();
+    window.findChild<QAction *>(QStringLiteral("actNew"))->trigger();
+    MdiChild *document = window.activeDocument();
+    QVERIFY(document);
+    document->setWindowModified(false);
+    DataCenter &data = document->document();
+    // 19,900 wedges: their analysis and rows take far longer than the 30 ms
+    // between two turns.
+    loadGeneratedPlanes(data, 200, false);
+    DataCenter reference;
+    reference.baseInfo = data.baseInfo;
+    loadGeneratedPlanes(reference, 200, true);
+
+    int turns = 0;
+    QTimer turn;
+    turn.setInterval(0);
+    connect(&turn, &QTimer::timeout, this, [&turns] { ++turns; });
+    turn.start();
+    ProgressWatcher watcher;
+    window.findChild<QAction *>(QStringLiteral("actAnalyse"))->trigger();
+    QVERIFY2(turns > 0, "the event loop turns while the work runs");
+    QCOMPARE(watcher.labels, QStringList());
+    QCOMPARE(analysisRecord(data), analysisRecord(reference));
 }
 
 QTEST_MAIN(TestLongWork)
