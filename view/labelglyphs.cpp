@@ -36,7 +36,10 @@ bool keepsOrder(QChar c)
 }
 } // namespace
 
-LabelGlyphs::LabelGlyphs(const QFont &font) : m_font(font), m_rawFont(QRawFont::fromFont(font)) { }
+LabelGlyphs::LabelGlyphs(const QFont &font)
+    : m_font(font), m_rawFont(QRawFont::fromFont(font)), m_hidden(m_rawFont)
+{
+}
 
 const LabelGlyphs::Glyph &LabelGlyphs::glyph(QChar c)
 {
@@ -92,9 +95,35 @@ bool LabelGlyphs::draw(QPainter *painter, const QPoint &at, const QString &label
         m_positions[i] = QPointF(x, 0.0);
         x += letter.advance;
     }
+    const int shown = ++m_drawn > hiddenCheckedAfter && HiddenGlyphs::applies(*painter)
+        ? keepVisibleGlyphs(*painter, at, count)
+        : count;
+    if (shown == 0)
+        return true;
     QGlyphRun run;
     run.setRawFont(m_rawFont);
-    run.setRawData(m_indexes.constData(), m_positions.constData(), count);
+    run.setRawData(m_indexes.constData(), m_positions.constData(), shown);
     painter->drawGlyphRun(at, run);
     return true;
+}
+
+// Each glyph is blended on its own, so leaving out one that changes no
+// pixel leaves the others' pixels as they were. Whether a glyph is hidden
+// is judged before any glyph of the label is drawn: a black glyph only
+// darkens what it covers, so what was black stays black.
+int LabelGlyphs::keepVisibleGlyphs(const QPainter &painter, const QPoint &at, int count)
+{
+    const QTransform &device = painter.deviceTransform();
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        // As QPainter::drawGlyphRun places each glyph on the device.
+        const QPointF position = device.map(QPointF(at) + m_positions.at(i));
+        if (m_hidden.hidden(painter, m_indexes.at(i), position))
+            continue;
+        m_indexes[kept] = m_indexes.at(i);
+        m_positions[kept] = m_positions.at(i);
+        ++kept;
+    }
+    m_leftOut += count - kept;
+    return kept;
 }

@@ -129,6 +129,8 @@ void TestLabelGlyphs::samePixelsAsDrawText_data()
     // Whether every label is composed, or none; empty if that depends on
     // the font.
     QTest::addColumn<QVariant>("composed");
+    // Whether glyphs that would change no pixel are left out at some size.
+    QTest::addColumn<bool>("leavesOut");
 
     const QString label = QStringLiteral("SimSun");
     const QSize odd(641, 479);
@@ -138,50 +140,53 @@ void TestLabelGlyphs::samePixelsAsDrawText_data()
     const auto lower = [](DataCenter &data) { data.baseInfo.UpperMode = false; };
     const auto poles = [](DataCenter &data) { data.baseInfo.BigCircle = false; };
     QTest::newRow("full labels, window")
-        << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 1.0 << red << all;
+        << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 1.0 << red << all << true;
     QTest::newRow("full labels, net image") << label << wedgeLabels(3) << QSize(1200, 800)
-                                            << QImage::Format_ARGB32 << 1.0 << red << all;
+                                            << QImage::Format_ARGB32 << 1.0 << red << all << false;
+    QTest::newRow("full labels, premultiplied image")
+        << label << wedgeLabels(3) << odd << QImage::Format_ARGB32_Premultiplied << 1.0 << red
+        << all << true;
     QTest::newRow("numbers") << label << wedgeLabels(1) << odd << QImage::Format_RGB32 << 1.0 << red
-                             << all;
-    QTest::newRow("lower hemisphere")
-        << label << wedgeLabels(3, lower) << odd << QImage::Format_RGB32 << 1.0 << red << all;
+                             << all << true;
+    QTest::newRow("lower hemisphere") << label << wedgeLabels(3, lower) << odd
+                                      << QImage::Format_RGB32 << 1.0 << red << all << true;
     QTest::newRow("poles") << label << wedgeLabels(3, poles) << odd << QImage::Format_RGB32 << 1.0
-                           << red << all;
+                           << red << all << true;
     QTest::newRow("highlighted") << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 1.0
-                                 << QPen(Qt::green, 3) << all;
+                                 << QPen(Qt::green, 3) << all << true;
     QTest::newRow("high density screen")
-        << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 2.0 << red << all;
+        << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 2.0 << red << all << false;
     QTest::newRow("signs and decimals")
         << label
         << texts({ QStringLiteral("-0.5"), QStringLiteral("12.25°∠-3°"),
                    QStringLiteral("299×300:359.9°∠89.9°"), QStringLiteral("0"),
                    QStringLiteral("1×1:0°∠0°") })
-        << odd << QImage::Format_RGB32 << 1.0 << red << all;
+        << odd << QImage::Format_RGB32 << 1.0 << red << all << false;
     // Kerned in some fonts: those pairs must keep their kerning.
     QTest::newRow("pairs a font may kern")
         << label
         << texts({ QStringLiteral("-.5"), QStringLiteral("1.-2"), QStringLiteral("AV.To"),
                    QStringLiteral("fi ffl"), QStringLiteral("LT'Y") })
-        << odd << QImage::Format_RGB32 << 1.0 << red << QVariant();
+        << odd << QImage::Format_RGB32 << 1.0 << red << QVariant() << false;
     const QStringList chinese { QStringLiteral("3(断层):120°∠45°"), QStringLiteral("楔体2×5"),
                                 QStringLiteral("边坡") };
     // Whether the label font has these depends on the fonts installed.
     QTest::newRow("Chinese") << label << texts(chinese) << odd << QImage::Format_RGB32 << 1.0 << red
-                             << QVariant();
+                             << QVariant() << false;
     QTest::newRow("Chinese from a fallback font")
         << QStringLiteral("DejaVu Serif") << texts(chinese + QStringList { QStringLiteral("边") })
-        << odd << QImage::Format_RGB32 << 1.0 << red << none;
+        << odd << QImage::Format_RGB32 << 1.0 << red << none << false;
     QTest::newRow("letters of a fallback font")
         << label << texts({ QStringLiteral("2×5😀"), QStringLiteral("𝟙") }) << odd
-        << QImage::Format_RGB32 << 1.0 << red << none;
+        << QImage::Format_RGB32 << 1.0 << red << none << false;
     QTest::newRow("combining marks")
         << label << texts({ QStringLiteral("e\u0301"), QStringLiteral("5\u20e3") }) << odd
-        << QImage::Format_RGB32 << 1.0 << red << none;
+        << QImage::Format_RGB32 << 1.0 << red << none << false;
     QTest::newRow("right to left")
         << label
         << texts({ QStringLiteral("1×\u05d0\u05d1"), QStringLiteral("\u0661\u0662"),
                    QStringLiteral("12\u200f:3") })
-        << odd << QImage::Format_RGB32 << 1.0 << red << none;
+        << odd << QImage::Format_RGB32 << 1.0 << red << none << false;
 }
 
 void TestLabelGlyphs::samePixelsAsDrawText()
@@ -193,7 +198,9 @@ void TestLabelGlyphs::samePixelsAsDrawText()
     QFETCH(qreal, ratio);
     QFETCH(QPen, crossPen);
     QFETCH(QVariant, composed);
+    QFETCH(bool, leavesOut);
 
+    int leftOut = 0;
     const double radius = 0.4 * qMax(qMin(size.width(), size.height()), 400);
     const Labels placed = labels(radius);
     QVERIFY(!placed.isEmpty());
@@ -214,6 +221,8 @@ void TestLabelGlyphs::samePixelsAsDrawText()
                                         else
                                             painter.drawText(label.at, label.text);
                                     });
+        if (glyphs)
+            leftOut += glyphs->glyphsLeftOut();
         const QString context = QStringLiteral("font size %1").arg(fontSize);
         QVERIFY2(actual == expected, qPrintable(context));
         if (composed.isValid())
@@ -223,6 +232,7 @@ void TestLabelGlyphs::samePixelsAsDrawText()
                     context
                     + QStringLiteral(": %1 of %2 composed").arg(composedCount).arg(placed.size())));
     }
+    QCOMPARE(leftOut > 0, leavesOut);
 }
 
 QTEST_MAIN(TestLabelGlyphs)
