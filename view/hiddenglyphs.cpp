@@ -89,9 +89,14 @@ bool HiddenGlyphs::applies(const QPainter &painter)
         || painter.device()->devType() != QInternal::Image)
         return false;
     const auto *image = static_cast<const QImage *>(painter.device());
-    if (image->format() != QImage::Format_RGB32
-        && image->format() != QImage::Format_ARGB32_Premultiplied)
+    switch (image->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        break;
+    default:
         return false;
+    }
     const QPen &pen = painter.pen();
     return painter.deviceTransform().type() <= QTransform::TxTranslate
         && painter.compositionMode() == QPainter::CompositionMode_SourceOver

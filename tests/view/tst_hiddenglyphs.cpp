@@ -72,7 +72,7 @@ void TestHiddenGlyphs::appliesOnlyWhereBlackStaysBlack_data()
         painter.setClipRect(3, 4, 50, 60);
     }) << true;
     QTest::newRow("straight alpha image")
-        << QImage::Format_ARGB32 << PainterSetup(blackPen) << false;
+        << QImage::Format_ARGB32 << PainterSetup(blackPen) << true;
     QTest::newRow("16-bit image") << QImage::Format_RGB16 << PainterSetup(blackPen) << false;
     QTest::newRow("red pen") << QImage::Format_RGB32
                              << PainterSetup([](QPainter &painter) { painter.setPen(Qt::red); })
@@ -145,6 +145,8 @@ void TestHiddenGlyphs::hiddenGlyphChangesNoPixel_data()
         QTest::addRow("%d px", pixelSize) << pixelSize << QImage::Format_RGB32 << true << leftOut;
         QTest::addRow("%d px, premultiplied", pixelSize)
             << pixelSize << QImage::Format_ARGB32_Premultiplied << true << leftOut;
+        QTest::addRow("%d px, straight alpha", pixelSize)
+            << pixelSize << QImage::Format_ARGB32 << true << leftOut;
     }
     QTest::newRow("12 px, no antialiasing") << 12 << QImage::Format_RGB32 << false << true;
 }

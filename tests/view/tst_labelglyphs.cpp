@@ -142,7 +142,7 @@ void TestLabelGlyphs::samePixelsAsDrawText_data()
     QTest::newRow("full labels, window")
         << label << wedgeLabels(3) << odd << QImage::Format_RGB32 << 1.0 << red << all << true;
     QTest::newRow("full labels, net image") << label << wedgeLabels(3) << QSize(1200, 800)
-                                            << QImage::Format_ARGB32 << 1.0 << red << all << false;
+                                            << QImage::Format_ARGB32 << 1.0 << red << all << true;
     QTest::newRow("full labels, premultiplied image")
         << label << wedgeLabels(3) << odd << QImage::Format_ARGB32_Premultiplied << 1.0 << red
         << all << true;
