@@ -14,6 +14,9 @@ class QPointF;
 // that are black already: drawing them changes no pixel, so they can be
 // left out. In a dense net most wedge labels fall on earlier labels, and
 // blending their glyphs is most of the picture's cost.
+// The pixels a glyph can touch are measured with the render hints and image
+// format of the painter first asked about it and kept: use one instance for
+// one painter.
 class HiddenGlyphs
 {
 public:
