@@ -2,6 +2,7 @@
 #include "app/filesizelimit.h"
 #include "app/firstpaintprobe.h"
 #include "app/fontsubstitutes.h"
+#include "app/graphicsdriverwarmup.h"
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
 #include "app/userfolders.h"
@@ -37,6 +38,10 @@ int main(int argc, char *argv[])
     if (app.arguments().size() > 1 && documents.isEmpty())
         return 0;
 
+    // Loads the GL driver while the window is built; see the class.
+    std::unique_ptr<GraphicsDriverWarmUp> driverWarmUp
+        = GraphicsDriverWarmUp::startForApplication();
+
     QTranslator qtTexts;
     installQtChineseTranslation(qtTexts);
     registerCjkFontSubstitutes();
@@ -44,6 +49,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    if (driverWarmUp)
+        driverWarmUp->release();
     FirstPaintProbe::armIfRequested(&window);
     window.openAfterStart(documents);
     return app.exec();

@@ -1,4 +1,5 @@
 #include "app/filesizelimit.h"
+#include "app/graphicsdriverwarmup.h"
 #include "app/mainwindow.h"
 #include "app/qttranslation.h"
 #include "core/datacenter.h"
@@ -6,11 +7,13 @@
 #include "viewers/webviewer.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QOpenGLContext>
+#include <QProcess>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSettings>
@@ -34,6 +37,23 @@ bool libraryLoaded(const QString &name)
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     return maps.open(QIODevice::ReadOnly) && QString::fromUtf8(maps.readAll()).contains(name);
+}
+
+int openFileCount()
+{
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+}
+
+// A second X server, without GLX; its display name, or empty.
+QByteArray startServerWithoutGlx(QProcess &server)
+{
+    server.start(QStringLiteral("Xvfb"),
+                 { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                   QStringLiteral("tcp"), QStringLiteral("-extension"), QStringLiteral("GLX") });
+    QByteArray number;
+    while (!number.endsWith('\n') && server.waitForReadyRead(10000))
+        number += server.readAllStandardOutput();
+    return number.trimmed().isEmpty() ? QByteArray() : ':' + number.trimmed();
 }
 
 QString desktopEntryPath()
@@ -86,6 +106,9 @@ class TestStartup : public QObject
 
 private slots:
     void initTestCase();
+    void glDriverLoadsBeforeTheWindow_data();
+    void glDriverLoadsBeforeTheWindow();
+    void driverWarmUpCanEndAtOnce();
     void webEngineWaitsForFirstViewer();
     void windowIsPaintedBeforeStartWork_data();
     void windowIsPaintedBeforeStartWork();
@@ -100,6 +123,52 @@ void TestStartup::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("TelvoraTest"));
     QCoreApplication::setApplicationName(QStringLiteral("StrelkTest"));
+}
+
+void TestStartup::glDriverLoadsBeforeTheWindow_data()
+{
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<bool>("loads");
+    QTest::newRow("the test's display") << QStringLiteral("own") << true;
+    QTest::newRow("a display without GLX") << QStringLiteral("without GLX") << false;
+    QTest::newRow("no X server there") << QStringLiteral(":9753") << false;
+}
+
+// Before any window of this test exists, so that the driver comes from the
+// warm-up alone. Its connection is closed once released.
+void TestStartup::glDriverLoadsBeforeTheWindow()
+{
+    QFETCH(QString, display);
+    QFETCH(bool, loads);
+    QProcess server;
+    QByteArray displayName = display.toUtf8();
+    if (display == QLatin1String("own")) {
+        displayName = qgetenv("DISPLAY");
+        QVERIFY2(!libraryLoaded(QStringLiteral("/dri/")), "a GL driver was loaded before");
+    } else if (display == QLatin1String("without GLX")) {
+        displayName = startServerWithoutGlx(server);
+        QVERIFY2(!displayName.isEmpty(), "Xvfb did not start");
+    }
+    const int filesBefore = openFileCount();
+    {
+        GraphicsDriverWarmUp warmUp(displayName);
+        QCOMPARE(warmUp.waitForDriver(), loads);
+        if (loads)
+            QVERIFY(libraryLoaded(QStringLiteral("/dri/")));
+    }
+    QCOMPARE(openFileCount(), filesBefore);
+    server.terminate();
+    server.waitForFinished();
+}
+
+// A start that ends before its window (another instance took the
+// documents) releases the worker at once.
+void TestStartup::driverWarmUpCanEndAtOnce()
+{
+    const int filesBefore = openFileCount();
+    for (int start = 0; start < 3; ++start)
+        GraphicsDriverWarmUp warmUp(qgetenv("DISPLAY"));
+    QCOMPARE(openFileCount(), filesBefore);
 }
 
 // Loading the web engine costs every start that links it; it comes with
