@@ -1,9 +1,10 @@
 #include "app/batchexport.h"
 
+#include "app/documentpath.h"
 #include "app/figureexport.h"
-#include "app/outputfile.h"
 #include "core/datacenter.h"
 #include "core/drawingstyle.h"
+#include "fileio/replacingfile.h"
 #include "viewers/resulttextdialog.h"
 
 #include <QBuffer>
@@ -133,8 +134,9 @@ int BatchExport::run(const QStringList &arguments)
 void BatchExport::exportDocument(const QString &file)
 {
     const QFileInfo info(file);
-    if (!info.isFile()) {
-        fail(file, tr("文件不存在"));
+    const DocumentPath::Kind kind = DocumentPath::kindOf(file);
+    if (kind != DocumentPath::File) {
+        fail(file, DocumentPath::problem(kind));
         return;
     }
     const QString folder
@@ -163,19 +165,23 @@ void BatchExport::exportDocument(const QString &file)
     document.analysisOff = false;
     document.recalculate();
 
+    // What others could not read of the document, they cannot read in its
+    // outputs either, wherever those are written.
+    const OutputReaders readers
+        = isReadableByOthers(file) ? OutputReaders::AsUsual : OutputReaders::OwnerOnly;
     for (const QString &format : m_formats) {
         const QString path = base + suffixOf(format);
         QString reason;
         if (m_inputPaths.contains(QFileInfo(path).canonicalFilePath()))
             reason = tr("输出文件是要导出的文档，不覆盖");
-        else if (writeOutput(document, format, path, &reason))
+        else if (writeOutput(document, format, path, readers, &reason))
             continue;
         fail(file, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), reason));
     }
 }
 
 bool BatchExport::writeOutput(DataCenter &document, const QString &format, const QString &path,
-                              QString *reason) const
+                              OutputReaders readers, QString *reason) const
 {
     // The built-in style: the user's settings are never read here.
     const DrawingStyle style;
@@ -201,7 +207,7 @@ bool BatchExport::writeOutput(DataCenter &document, const QString &format, const
             *reason = tr("DWG库未能写入文件");
         return false;
     }
-    return writeOutputFile(path, bytes, reason);
+    return writeNamedOutput(path, bytes, readers, reason);
 }
 
 // The library writes its drawings for the owner alone; written through a

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/outputfile.h"
+
 #include <QCoreApplication>
 #include <QSet>
 #include <QSize>
@@ -35,7 +37,7 @@ private:
     bool parse(const QStringList &arguments);
     void exportDocument(const QString &file);
     bool writeOutput(DataCenter &document, const QString &format, const QString &path,
-                     QString *reason) const;
+                     OutputReaders readers, QString *reason) const;
     static bool drawingBytes(DataCenter &document, QByteArray *bytes, QString *reason);
     void fail(const QString &file, const QString &reason);
 

@@ -1,7 +1,8 @@
 #include "app/fileassociation.h"
 
-#include "fileio/cadoutput.h"
+#include "fileio/replacingfile.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -23,15 +24,9 @@ const int iconSizes[] = { 48, 256 };
 // The data folder may be the home of another user than the one running
 // the program: a link planted at one of our names is replaced, never
 // written through. The files are for the whole desktop to read.
-bool openForWriting(QFile &file, const QString &path)
-{
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && openCadOutput(file, path, 0666);
-}
-
 bool writeWhole(const QString &path, const QByteArray &content)
 {
-    QFile file;
-    return openForWriting(file, path) && file.write(content) == content.size() && file.flush();
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && writeReplacingFile(path, content, 0666);
 }
 
 bool hasControlCharacter(const QString &text)
@@ -174,11 +169,12 @@ bool FileAssociation::writeIcon(const QString &resource, const QString &context,
     for (const int size : iconSizes) {
         const QString path = m_dataFolder + QStringLiteral("/icons/hicolor/%1x%1/").arg(size)
             + context + QLatin1Char('/') + name + QStringLiteral(".png");
-        QFile file;
-        if (!openForWriting(file, path)
+        QByteArray png;
+        QBuffer buffer(&png);
+        if (!buffer.open(QIODevice::WriteOnly)
             || !image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                    .save(&file, "PNG")
-            || !file.flush())
+                    .save(&buffer, "PNG")
+            || !writeWhole(path, png))
             return false;
     }
     return true;

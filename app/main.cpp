@@ -16,6 +16,7 @@
 int main(int argc, char *argv[])
 {
     ignoreFileSizeLimitSignal();
+    ignoreRelativeXdgVariables();
     if (BatchExport::isRequested(argc, argv)) {
         BatchExport::chooseHeadlessPlatform();
         QGuiApplication app(argc, argv);

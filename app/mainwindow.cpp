@@ -4,6 +4,7 @@
 #include "app/aboutdialog.h"
 #include "app/cadclipboardrecord.h"
 #include "app/desktopshortcut.h"
+#include "app/documentpath.h"
 #include "app/drawingstylebar.h"
 #include "app/figureexport.h"
 #include "app/netprint.h"
@@ -39,9 +40,7 @@
 
 #include <utility>
 
-MainWindow::MainWindow(QWidget *parent)
-    : DocumentWindow(parent)
-    , ui(new Ui::MainWindow)
+MainWindow::MainWindow(QWidget *parent) : DocumentWindow(parent), ui(new Ui::MainWindow)
 {
     // The icons live in the static library; pull them in before the form needs them.
     Q_INIT_RESOURCE(res);
@@ -124,8 +123,12 @@ bool MainWindow::openDocumentFile(const QString &path)
 
 bool MainWindow::loadIntoNewWindow(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) {
-        PlainWarning::warn(this, tr("\"%1\"文件不存在").arg(path));
+    const DocumentPath::Kind kind = DocumentPath::kindOf(path);
+    if (kind != DocumentPath::File) {
+        PlainWarning::warn(this,
+                           kind == DocumentPath::Missing
+                               ? tr("\"%1\"文件不存在").arg(path)
+                               : QStringLiteral("\"%1\"%2").arg(path, DocumentPath::problem(kind)));
         rememberRecentFile(path, false);
         return false;
     }
@@ -363,8 +366,8 @@ void MainWindow::on_actCAD_triggered()
         return;
     }
     const bool dxf = dialog.cadProgram() != CADDialog::ZwCad;
-    const QString path =
-        folder + (dxf ? QStringLiteral("/Strelk_NYjdsF.dxf") : QStringLiteral("/Strelk_NYjdsF.dwg"));
+    const QString path = folder
+        + (dxf ? QStringLiteral("/Strelk_NYjdsF.dxf") : QStringLiteral("/Strelk_NYjdsF.dwg"));
     const QByteArray record = CadClipboardRecord::build(path);
     if (record.isEmpty()) {
         PlainWarning::warn(this, tr("临时文件路径过长，CAD软件无法读取：%1").arg(path));

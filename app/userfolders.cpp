@@ -13,6 +13,8 @@ bool isAbsolute(const QByteArray &path)
     return path.startsWith('/');
 }
 
+} // namespace
+
 void ignoreRelativeXdgVariables()
 {
     for (const char *name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME",
@@ -36,6 +38,8 @@ void ignoreRelativeXdgVariables()
             qputenv(name, kept.join(':'));
     }
 }
+
+namespace {
 
 // The files QSettings reads for this user: the application's, then the
 // organisation's that it falls back on.

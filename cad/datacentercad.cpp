@@ -3,10 +3,9 @@
 #include "cad/makedwg.h"
 #include "cad/makedxf.h"
 #include "core/netlabels.h"
-#include "fileio/cadoutput.h"
+#include "fileio/replacingfile.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <QXmlStreamWriter>
@@ -66,7 +65,8 @@ void drawSlope(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawArc(sink, data.slope.geometry, radius, data.slope.type, 256, 0.04 * radius);
     const qint16 showMark = data.baseInfo.ShowMark;
     if (showMark == 2 || showMark == 3)
-        drawArcLabel(sink, data.slope.geometry, radius, textHeight, NetLabels::slopeFull(data.slope));
+        drawArcLabel(sink, data.slope.geometry, radius, textHeight,
+                     NetLabels::slopeFull(data.slope));
 }
 
 void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHeight, bool atPole)
@@ -77,9 +77,9 @@ void drawWedges(CadSink &sink, const DataCenter &data, int radius, double textHe
         progress.advance();
         const QPointF point = atPole ? wedge.geometry.PolePoint : wedge.geometry.MidPoint;
         sink.cross(point * radius, radius);
-        drawPointLabel(
-            sink, point, radius, textHeight,
-            pointLabel(data.baseInfo.ShowMark, NetLabels::wedgeNumber(wedge), NetLabels::wedgeFull(wedge)));
+        drawPointLabel(sink, point, radius, textHeight,
+                       pointLabel(data.baseInfo.ShowMark, NetLabels::wedgeNumber(wedge),
+                                  NetLabels::wedgeFull(wedge)));
     }
 }
 
@@ -104,9 +104,9 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
     for (const StructuralPlane &plane : data.planes) {
         sink.circle(plane.geometry.PolePoint * radius, 0.01 * radius, plane.type,
                     planeColour(data, plane.type), 1.0);
-        drawPointLabel(
-            sink, plane.geometry.PolePoint, radius, textHeight,
-            pointLabel(data.baseInfo.ShowMark, NetLabels::planeNumber(plane), NetLabels::poleFull(plane)));
+        drawPointLabel(sink, plane.geometry.PolePoint, radius, textHeight,
+                       pointLabel(data.baseInfo.ShowMark, NetLabels::planeNumber(plane),
+                                  NetLabels::poleFull(plane)));
     }
     drawWedges(sink, data, radius, textHeight, true);
 }
@@ -151,11 +151,7 @@ QString DataCenter::entityListText() const
 
 bool DataCenter::writeDxf(const QString &path)
 {
-    QFile file;
-    if (!openCadOutput(file, path))
-        return false;
-    const QByteArray bytes = dxfDrawing();
-    return file.write(bytes) == bytes.size() && file.flush();
+    return writeReplacingFile(path, dxfDrawing(), 0600);
 }
 
 QByteArray DataCenter::dxfDrawing() const

@@ -79,8 +79,7 @@ std::function<void(NetDrawing &)> netImage(QImage &image)
 }
 } // namespace
 
-MdiChild::MdiChild(QWidget *parent)
-    : QWidget(parent)
+MdiChild::MdiChild(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MdiChild"));
     resize(701, 623);
@@ -200,10 +199,16 @@ bool MdiChild::writeSafely(const QString &path, const std::function<void(QIODevi
     // Unbuffered, so that a short write (full disk, size limit) is seen here
     // instead of being lost in a buffer flush that reports success.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         message = tr("无法打开写入文件%1").arg(QDir::toNativeSeparators(path));
-    else if (!writeAll(file, content.data()) || !file.commit())
-        message = tr("无法写入文件%1%").arg(QDir::toNativeSeparators(path));
+    } else if (!writeAll(file, content.data())) {
+        // commit() would forget why the write failed.
+        message = tr("无法写入文件%1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        file.cancelWriting();
+        file.commit();
+    } else if (!file.commit()) {
+        message = tr("无法写入文件%1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+    }
     QApplication::restoreOverrideCursor();
     if (message.isEmpty())
         return true;

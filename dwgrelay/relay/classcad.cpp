@@ -2,20 +2,15 @@
 
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
-#include "fileio/cadoutput.h"
+#include "fileio/replacingfile.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
 #include <QXmlStreamReader>
 #include <climits>
 #include <cmath>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 namespace ACadLib {
 
@@ -338,20 +333,7 @@ bool ClassCad::write(const QString &path) const
 
 bool writeFresh(const QString &path, const QByteArray &bytes)
 {
-    QFile file;
-    if (!openCadOutput(file, path))
-        return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-        // The file was created by us a moment ago; a half-written one must not stay.
-#ifdef Q_OS_UNIX
-    ::unlink(QFile::encodeName(path).constData());
-#else
-    QFile::remove(path);
-#endif
-    return false;
+    return writeReplacingFile(path, bytes, 0600);
 }
 
 } // namespace ACadLib

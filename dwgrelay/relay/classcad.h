@@ -53,7 +53,7 @@ public:
 };
 
 // Writes `bytes` as a fresh file at `path`: whatever stands at that path is
-// removed rather than written through, and a failed write leaves no file.
+// replaced rather than written through, and a failed write changes nothing.
 bool writeFresh(const QString &path, const QByteArray &bytes);
 
 } // namespace ACadLib

@@ -18,12 +18,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -248,7 +251,14 @@ private slots:
     void refusesWhatItCannotDo_data();
     void refusesWhatItCannotDo();
     void neverOverwritesAnInput();
+    void outputNamesAreNeverFollowed_data();
+    void outputNamesAreNeverFollowed();
+    void outputsShowNoMoreThanTheDocument_data();
+    void outputsShowNoMoreThanTheDocument();
+    void namesWhyAnOutputFailed_data();
+    void namesWhyAnOutputFailed();
     void leavesSettingsAndServicesAlone();
+    void relativeRuntimeFolderCreatesNothing();
     void explainsItsArguments();
 
     void exportsWindowFigure_data();
@@ -266,6 +276,8 @@ private:
 
 void TestExport::initTestCase()
 {
+    // The modes the outputs are checked for are those of this umask.
+    ::umask(022);
     registerCjkFontSubstitutes();
     QVERIFY(m_documents.isValid());
     writeDocument(document(QStringLiteral("eight.ovy")), 8, true, true, 3, true);
@@ -277,6 +289,8 @@ void TestExport::initTestCase()
     QFile damaged(document(QStringLiteral("damaged.ovy")));
     QVERIFY(damaged.open(QIODevice::WriteOnly));
     damaged.write("<?xml version=\"1.0\"?>\n<DipData>\n<FileVer version=\"9.0\"/>\n</DipData>\n");
+    QVERIFY(::mkfifo(QFile::encodeName(document(QStringLiteral("pipe.ovy"))).constData(), 0600)
+            == 0);
 }
 
 void TestExport::init()
@@ -336,8 +350,8 @@ void TestExport::checkOutput(const QString &documentPath, const QString &outputP
             for (const StructuralPlane &wedge : qAsConst(data.wedges)) {
                 if (!wedge.calculated)
                     continue;
-                const QString label = labelMode == 1 ? NetLabels::wedgeNumber(wedge)
-                                                     : NetLabels::wedgeFull(wedge);
+                const QString label
+                    = labelMode == 1 ? NetLabels::wedgeNumber(wedge) : NetLabels::wedgeFull(wedge);
                 QVERIFY2(wedgeTexts.removeOne(label), qPrintable(label));
             }
         }
@@ -462,6 +476,15 @@ void TestExport::refusesWhatItCannotDo_data()
         << QStringList { "--export",        "txt", "--output-dir", "{out}", "{docs}/missing.ovy",
                          "{docs}/poles.ovy" }
         << 1 << QStringList { "missing.ovy" } << QStringList { "poles.txt" };
+    QTest::newRow("folder as document")
+        << QStringList { "--export", "txt", "--output-dir", "{out}", "{docs}/other" } << 1
+        << QStringList { "other", "是文件夹，不是数据文件" } << none;
+    QTest::newRow("pipe as document")
+        << QStringList { "--export", "txt", "--output-dir", "{out}", "{docs}/pipe.ovy" } << 1
+        << QStringList { "pipe.ovy", "是命名管道，不是数据文件" } << none;
+    QTest::newRow("device as document")
+        << QStringList { "--export", "txt", "--output-dir", "{out}", "/dev/null" } << 1
+        << QStringList { "/dev/null", "是设备，不是数据文件" } << none;
     QTest::newRow("damaged document")
         << QStringList { "--export", "png,txt,dwg", "--output-dir", "{out}", "{docs}/damaged.ovy" }
         << 1 << QStringList { "damaged.ovy", "不是可读的数据文件" } << none;
@@ -539,6 +562,173 @@ void TestExport::neverOverwritesAnInput()
     QCOMPARE(filesIn(m_out->path()), (QStringList { "net.png", "net.txt" }));
 }
 
+void TestExport::outputNamesAreNeverFollowed_data()
+{
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<bool>("besideTheDocument");
+    QTest::addColumn<bool>("targetExists");
+    const QList<QPair<const char *, const char *>> formats { { "txt", "txt" }, { "report", "html" },
+                                                             { "png", "png" }, { "svg", "svg" },
+                                                             { "pdf", "pdf" }, { "dxf", "dxf" },
+                                                             { "dwg", "dwg" } };
+    for (const auto &format : formats) {
+        QTest::addRow("%s in an output folder, link to a file", format.first)
+            << format.first << format.second << false << true;
+        QTest::addRow("%s beside the document, link to no file yet", format.first)
+            << format.first << format.second << true << false;
+    }
+}
+
+// Another user plants a link at the name an output will get; the export
+// replaces the link with its output and leaves the link's target alone.
+void TestExport::outputNamesAreNeverFollowed()
+{
+    QFETCH(QString, format);
+    QFETCH(QString, suffix);
+    QFETCH(bool, besideTheDocument);
+    QFETCH(bool, targetExists);
+
+    QTemporaryDir victimHome;
+    QVERIFY(victimHome.isValid());
+    const QString target = victimHome.filePath(QStringLiteral(".bashrc"));
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("echo hello\n");
+    }
+    const QString shared = m_out->path();
+    QString input = document(QStringLiteral("eight.ovy"));
+    QStringList arguments { "--export", format, "--size", "320x240" };
+    if (besideTheDocument) {
+        const QString copy = QDir(shared).filePath(QStringLiteral("section-7.ovy"));
+        QVERIFY(QFile::copy(input, copy));
+        input = copy;
+    } else {
+        arguments << "--output-dir" << shared;
+    }
+    const QString output
+        = QDir(shared).filePath(QFileInfo(input).completeBaseName() + QLatin1Char('.') + suffix);
+    QVERIFY(QFile::link(target, output));
+
+    const Run run = runProgram(arguments << input);
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.status, 0);
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("echo hello\n"));
+    } else {
+        QVERIFY(!QFileInfo::exists(target));
+    }
+    QCOMPARE(filesIn(victimHome.path()), targetExists ? QStringList { ".bashrc" } : QStringList());
+    const QFileInfo written(output);
+    QVERIFY(!written.isSymLink());
+    QVERIFY(written.isFile());
+    checkOutput(input, output, QSize(320, 240));
+    // Nothing is left behind but the output (and the document).
+    QCOMPARE(filesIn(shared).size(), besideTheDocument ? 2 : 1);
+}
+
+void TestExport::outputsShowNoMoreThanTheDocument_data()
+{
+    QTest::addColumn<int>("documentMode");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("throughLink"); // from a public folder
+    QTest::addColumn<int>("olderOutputMode"); // -1: none
+    QTest::addColumn<int>("outputMode");
+
+    QTest::newRow("public document") << 0644 << 0755 << false << -1 << 0644;
+    QTest::newRow("document for its owner") << 0600 << 0755 << false << -1 << 0600;
+    QTest::newRow("document readable by its group") << 0640 << 0755 << false << -1 << 0600;
+    QTest::newRow("folder closed to others") << 0644 << 0700 << false << -1 << 0600;
+    QTest::newRow("folder searchable, not listable") << 0644 << 0711 << false << -1 << 0644;
+    QTest::newRow("link to a document in a private folder") << 0644 << 0700 << true << -1 << 0600;
+    QTest::newRow("link to a public document") << 0644 << 0755 << true << -1 << 0644;
+    QTest::newRow("older output kept narrower") << 0644 << 0755 << false << 0600 << 0600;
+    QTest::newRow("older output not kept wider") << 0600 << 0755 << false << 0644 << 0600;
+}
+
+// Whoever could not read the document cannot read what is written of it,
+// wherever the output lands.
+void TestExport::outputsShowNoMoreThanTheDocument()
+{
+    QFETCH(int, documentMode);
+    QFETCH(int, folderMode);
+    QFETCH(bool, throughLink);
+    QFETCH(int, olderOutputMode);
+    QFETCH(int, outputMode);
+
+    // Outside the test's own temporary folder, which is closed to others.
+    QTemporaryDir base(QStringLiteral("/tmp/strelk-access-XXXXXX"));
+    QVERIFY(base.isValid());
+    QVERIFY(::chmod(QFile::encodeName(base.path()).constData(), 0755) == 0);
+    const QString folder = base.filePath(QStringLiteral("documents"));
+    const QString shared = base.filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkdir(folder) && QDir().mkdir(shared));
+    QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0755) == 0);
+    const QString real = QDir(folder).filePath(QStringLiteral("bid.ovy"));
+    QVERIFY(QFile::copy(document(QStringLiteral("poles.ovy")), real));
+    QVERIFY(::chmod(QFile::encodeName(real).constData(), mode_t(documentMode)) == 0);
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)) == 0);
+    const QString input
+        = throughLink ? QDir(shared).filePath(QStringLiteral("section-9.ovy")) : real;
+    if (throughLink)
+        QVERIFY(QFile::link(real, input));
+    const QString outputFolder = QFileInfo(input).absolutePath();
+    const QString base_name = QFileInfo(input).completeBaseName();
+    if (olderOutputMode >= 0) {
+        for (const char *suffix : { ".txt", ".dxf", ".dwg" }) {
+            const QString older = QDir(outputFolder).filePath(base_name + QLatin1String(suffix));
+            QFile file(older);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QVERIFY(::chmod(QFile::encodeName(older).constData(), mode_t(olderOutputMode)) == 0);
+        }
+    }
+
+    const Run run = runProgram({ "--export", "txt,dxf,dwg", input });
+    QVERIFY2(run.err.isEmpty(), qPrintable(run.err));
+    QCOMPARE(run.status, 0);
+    for (const char *suffix : { ".txt", ".dxf", ".dwg" }) {
+        const QString output = QDir(outputFolder).filePath(base_name + QLatin1String(suffix));
+        struct stat info;
+        QVERIFY2(::lstat(QFile::encodeName(output).constData(), &info) == 0, qPrintable(output));
+        QVERIFY(S_ISREG(info.st_mode));
+        QCOMPARE(int(info.st_mode & 0777), outputMode);
+    }
+}
+
+void TestExport::namesWhyAnOutputFailed_data()
+{
+    QTest::addColumn<QString>("limit"); // prlimit's option for the program
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file too large") << "--fsize=2000"
+                                    << "文件超过允许的大小";
+}
+
+void TestExport::namesWhyAnOutputFailed()
+{
+    QFETCH(QString, limit);
+    QFETCH(QString, reason);
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is not installed");
+    QProcess program;
+    program.setProcessEnvironment(headlessEnvironment());
+    program.start(prlimit,
+                  { limit, QStringLiteral(STRELK_PROGRAM), "--export", "png,txt", "--output-dir",
+                    m_out->path(), document(QStringLiteral("eight.ovy")) });
+    QVERIFY(program.waitForFinished(120000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 1);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(m_out->filePath("eight.png"))
+                          + QStringLiteral(": ") + reason),
+             qPrintable(err));
+    // The small text still fits; the failed picture leaves nothing behind.
+    QCOMPARE(filesIn(m_out->path()), QStringList { "eight.txt" });
+}
+
 void TestExport::leavesSettingsAndServicesAlone()
 {
     // Fresh home, configuration and runtime folders: nothing may appear in
@@ -565,6 +755,23 @@ void TestExport::leavesSettingsAndServicesAlone()
     for (const QString &folder : watched)
         QVERIFY2(filesIn(folder).isEmpty(), qPrintable(folder + ": " + filesIn(folder).join(' ')));
     QCOMPARE(filesIn(m_out->path()).size(), 7);
+}
+
+void TestExport::relativeRuntimeFolderCreatesNothing()
+{
+    QTemporaryDir workingFolder;
+    QVERIFY(workingFolder.isValid());
+    QProcessEnvironment environment = headlessEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("relative-runtime"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(workingFolder.path());
+    program.start(QStringLiteral(STRELK_PROGRAM),
+                  { "--export", "png,txt", "--output-dir", m_out->path(),
+                    document(QStringLiteral("eight.ovy")) });
+    QVERIFY(program.waitForFinished(120000));
+    QCOMPARE(program.exitCode(), 0);
+    QCOMPARE(filesIn(workingFolder.path()), QStringList());
 }
 
 void TestExport::explainsItsArguments()

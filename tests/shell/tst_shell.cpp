@@ -521,14 +521,16 @@ void TestShell::shellCommandOpensDocumentOnce()
 void TestShell::shellCommandForMissingFileOrFolderWarns_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing file") << docPath(QStringLiteral("missing.ovy"));
-    QTest::newRow("folder") << m_temp.path();
-    QTest::newRow("empty path") << QString();
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << docPath(QStringLiteral("missing.ovy")) << "\"%1\"文件不存在";
+    QTest::newRow("folder") << m_temp.path() << "\"%1\"是文件夹，不是数据文件";
+    QTest::newRow("empty path") << QString() << "\"%1\"文件不存在";
 }
 
 void TestShell::shellCommandForMissingFileOrFolderWarns()
 {
     QFETCH(QString, path);
+    QFETCH(QString, message);
     MainWindow window;
     window.show();
     auto *area = window.findChild<QMdiArea *>(QStringLiteral("mdiArea"));
@@ -536,7 +538,7 @@ void TestShell::shellCommandForMissingFileOrFolderWarns()
     QVERIFY(window.handleShellCommand(DocumentWindow::openCommand(path)));
     QTRY_VERIFY(answer.answered());
     QCOMPARE(answer.dialogTitle(), QStringLiteral("岚石赤平投影"));
-    QCOMPARE(answer.dialogText(), QStringLiteral("\"%1\"文件不存在").arg(path));
+    QCOMPARE(answer.dialogText(), message.arg(path));
     QVERIFY(area->subWindowList().isEmpty());
 }
 
@@ -1124,8 +1126,7 @@ void TestShell::associationSetsDefaultHandler()
     const QString cache = hicolor + QStringLiteral("/icon-theme.cache");
     const auto cacheNames = [&cache](const char *name) {
         QFile file(cache);
-        return file.open(QIODevice::ReadOnly)
-            && file.readAll().contains(QByteArray(name) + '\0');
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(QByteArray(name) + '\0');
     };
     QTRY_VERIFY_WITH_TIMEOUT(cacheNames("application-x-strelk-file-20"), 15000);
     QVERIFY(cacheNames("strelk"));

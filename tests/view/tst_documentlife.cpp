@@ -185,11 +185,15 @@ void TestDocumentLife::saveFailures_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
     // Root ignores permission bits: provoke failures that hold for root too.
-    QTest::newRow("parent folder missing") << "missing/a.ovy" << "无法打开写入文件%1";
-    QTest::newRow("parent is a file") << "plain.txt/a.ovy" << "无法打开写入文件%1";
-    QTest::newRow("target is a folder") << "folder.ovy" << "无法打开写入文件%1";
+    QTest::newRow("parent folder missing") << "missing/a.ovy"
+                                           << "无法打开写入文件%1";
+    QTest::newRow("parent is a file") << "plain.txt/a.ovy"
+                                      << "无法打开写入文件%1";
+    QTest::newRow("target is a folder") << "folder.ovy"
+                                        << "无法打开写入文件%1";
     // The file-size limit stops the write at commit, as a full disk would.
-    QTest::newRow("disk full at commit") << "full.ovy" << "无法写入文件%1%";
+    QTest::newRow("disk full at commit") << "full.ovy"
+                                         << "无法写入文件%1：File too large";
 }
 
 void TestDocumentLife::saveFailures()
@@ -208,7 +212,7 @@ void TestDocumentLife::saveFailures()
     child->setWindowModified(true);
     const QString badPath = m_dir->filePath(target);
     ModalAnswer answer(ModalAnswer::clickButton(QStringLiteral("OK")));
-    rlimit saved{};
+    rlimit saved {};
     getrlimit(RLIMIT_FSIZE, &saved);
     if (target == QLatin1String("full.ovy")) {
         signal(SIGXFSZ, SIG_IGN);
@@ -236,9 +240,9 @@ void TestDocumentLife::openFailures_data()
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QString>("message");
     QTest::newRow("missing") << "gone.ovy" << QByteArray() << "\"%1\"文件不存在";
-    QTest::newRow("folder") << "dir.ovy" << QByteArray() << "\"%1\"文件不存在";
-    QTest::newRow("not a document") << "x.ovy" << QByteArray("<html></html>")
-                                    << "打开文件\"%1\"失败";
+    QTest::newRow("folder") << "dir.ovy" << QByteArray() << "\"%1\"是文件夹，不是数据文件";
+    QTest::newRow("not a document")
+        << "x.ovy" << QByteArray("<html></html>") << "打开文件\"%1\"失败";
     QTest::newRow("newer version")
         << "new.ovy"
         << QByteArray("<?xml version=\"1.0\"?><DipData><FileVer version=\"2.01\"/></DipData>")
@@ -358,7 +362,8 @@ void TestDocumentLife::reportExport()
     // The embedded picture has the window's size.
     const int start = html.indexOf(QStringLiteral("base64,")) + 7;
     const int end = html.indexOf(QLatin1Char('"'), start);
-    const QImage picture = QImage::fromData(QByteArray::fromBase64(html.mid(start, end - start).toLatin1()), "PNG");
+    const QImage picture
+        = QImage::fromData(QByteArray::fromBase64(html.mid(start, end - start).toLatin1()), "PNG");
     QCOMPARE(picture.size(), child->size());
 
     // A cancelled dialog exports nothing.
@@ -650,7 +655,7 @@ void TestDocumentLife::messagesShowTextAsWritten_data()
                                     << "OK";
     QTest::newRow("cannot create") << "write to folder" << document << "无法打开写入文件%1"
                                    << "OK";
-    QTest::newRow("cannot write") << "write full" << document << "无法写入文件%1%"
+    QTest::newRow("cannot write") << "write full" << document << "无法写入文件%1：File too large"
                                   << "OK";
     QTest::newRow("unsaved changes") << "close" << document << "是否保存对'%1'的修改?"
                                      << "取消";
