@@ -3,10 +3,14 @@
 #include "fileio/replacingfile.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,13 @@ QString systemErrorText(int error)
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
+}
+
+// In a shared folder with the sticky bit only the owner may replace an entry.
+bool isOtherUsersEntry(const QString &path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && info.st_uid != ::geteuid();
 }
 
 } // namespace
@@ -67,6 +78,8 @@ bool writeNamedOutput(const QString &path, const QByteArray &bytes, OutputReader
     if (writeReplacingFile(path, bytes, readers == OutputReaders::OwnerOnly ? 0600 : 0666, &error))
         return true;
     if (reason)
-        *reason = systemErrorText(error);
+        *reason = (error == EPERM || error == EACCES) && isOtherUsersEntry(path)
+            ? QCoreApplication::translate("OutputFile", "同名的文件属于其他用户，不能替换")
+            : systemErrorText(error);
     return false;
 }
