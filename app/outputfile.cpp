@@ -1,44 +1,18 @@
 #include "app/outputfile.h"
 
 #include "fileio/replacingfile.h"
+#include "fileio/systemerror.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
 #include <cerrno>
-#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// The failures a user can act on, in words; the rest as the system says them.
-QString systemErrorText(int error)
-{
-    const char *context = "OutputFile";
-    switch (error) {
-    case ENOSPC:
-        return QCoreApplication::translate(context, "磁盘已满");
-    case EDQUOT:
-        return QCoreApplication::translate(context, "超出磁盘配额");
-    case EFBIG:
-        return QCoreApplication::translate(context, "文件超过允许的大小");
-    case EACCES:
-    case EPERM:
-        return QCoreApplication::translate(context, "没有写入权限");
-    case EROFS:
-        return QCoreApplication::translate(context, "文件系统只读");
-    case EISDIR:
-        return QCoreApplication::translate(context, "同名的文件夹已存在");
-    case ENOENT:
-    case ENOTDIR:
-        return QCoreApplication::translate(context, "文件夹不存在");
-    default:
-        return QString::fromLocal8Bit(std::strerror(error));
-    }
-}
 
 // In a shared folder with the sticky bit only the owner may replace an entry.
 bool isOtherUsersEntry(const QString &path)
@@ -57,8 +31,10 @@ bool writeOutputFile(const QString &path, const QByteArray &bytes, QString *reas
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (file.write(bytes) != bytes.size()) {
+            // The failed write() was the last system call to set errno.
+            const int error = errno;
             if (reason)
-                *reason = file.errorString();
+                *reason = systemErrorText(error, file.errorString());
             file.cancelWriting();
             file.commit();
             return false;

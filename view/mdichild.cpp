@@ -1,6 +1,7 @@
 #include "view/mdichild.h"
 
 #include "core/drawingstyle.h"
+#include "fileio/systemerror.h"
 #include "view/filechoice.h"
 #include "view/longworkprogress.h"
 #include "view/netdrawing.h"
@@ -22,6 +23,7 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <cerrno>
 
 int MdiChild::untitledCounter = 1;
 
@@ -202,8 +204,12 @@ bool MdiChild::writeSafely(const QString &path, const std::function<void(QIODevi
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         message = tr("无法打开写入文件%1").arg(QDir::toNativeSeparators(path));
     } else if (!writeAll(file, content.data())) {
-        // commit() would forget why the write failed.
-        message = tr("无法写入文件%1：%2").arg(QDir::toNativeSeparators(path), file.errorString());
+        // The failed write() was the last system call to set errno; commit()
+        // would forget why the write failed.
+        const int error = errno;
+        message
+            = tr("无法写入文件%1：%2")
+                  .arg(QDir::toNativeSeparators(path), systemErrorText(error, file.errorString()));
         file.cancelWriting();
         file.commit();
     } else if (!file.commit()) {

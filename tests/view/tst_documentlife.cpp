@@ -193,7 +193,7 @@ void TestDocumentLife::saveFailures_data()
                                         << "无法打开写入文件%1";
     // The file-size limit stops the write at commit, as a full disk would.
     QTest::newRow("disk full at commit") << "full.ovy"
-                                         << "无法写入文件%1：File too large";
+                                         << "无法写入文件%1：文件超过允许的大小";
 }
 
 void TestDocumentLife::saveFailures()
@@ -655,7 +655,8 @@ void TestDocumentLife::messagesShowTextAsWritten_data()
                                     << "OK";
     QTest::newRow("cannot create") << "write to folder" << document << "无法打开写入文件%1"
                                    << "OK";
-    QTest::newRow("cannot write") << "write full" << document << "无法写入文件%1：File too large"
+    QTest::newRow("cannot write") << "write full" << document
+                                  << "无法写入文件%1：文件超过允许的大小"
                                   << "OK";
     QTest::newRow("unsaved changes") << "close" << document << "是否保存对'%1'的修改?"
                                      << "取消";
