@@ -489,6 +489,23 @@ void TestCad::notesInLabels_data()
                                 << QStringLiteral("\u9FA6\u9FFF\uAC00\u00A5");
     QTest::newRow("beyond the basic plane")
         << QStringLiteral("a\U0001F600b") << QStringLiteral("a?b") << QStringLiteral("a?b");
+    // Default-ignorable characters, which the codec drops instead of marking.
+    QTest::newRow("soft hyphen, zero-width and direction marks")
+        << QStringLiteral("a\u00ADb\u200Bc\u200Fd\u202Ae\u2060f\u206Fg")
+        << QStringLiteral("a\\U+00ADb\\U+200Bc\\U+200Fd\\U+202Ae\\U+2060f\\U+206Fg")
+        << QStringLiteral("a\u00ADb\u200Bc\u200Fd\u202Ae\u2060f\u206Fg");
+    QTest::newRow("variation selector and byte-order mark")
+        << QStringLiteral("断\uFE00层\uFE0F\uFEFF")
+        << QStringLiteral("断\\U+FE00层\\U+FE0F\\U+FEFF")
+        << QStringLiteral("断\uFE00层\uFE0F\uFEFF");
+    QTest::newRow("other default-ignorables")
+        << QStringLiteral("\u034F\u061C\u115F\u1160\u17B4\u180B\u3164\uFFA0\uFFF0")
+        << QStringLiteral("\\U+034F\\U+061C\\U+115F\\U+1160\\U+17B4\\U+180B\\U+3164"
+                          "\\U+FFA0\\U+FFF0")
+        << QStringLiteral("\u034F\u061C\u115F\u1160\u17B4\u180B\u3164\uFFA0\uFFF0");
+    QTest::newRow("default-ignorable beyond the basic plane")
+        << QStringLiteral("a\U000E0001b\U0001D173c") << QStringLiteral("a?b?c")
+        << QStringLiteral("a?b?c");
     QTest::newRow("escape and code typed")
         << QStringLiteral("\\U+4E2D%%c") << QStringLiteral("\\U+4E2D%%c")
         << QStringLiteral("中%%c");
