@@ -1,5 +1,6 @@
 #include "app/windowsettings.h"
 
+#include "core/boundedvalue.h"
 #include "core/drawingstyle.h"
 
 #include <QDockWidget>
@@ -10,20 +11,11 @@
 #include <QSettings>
 
 namespace {
-// An integer stored under `key`, or `fallback` when it is missing or unreadable.
-int storedInt(const QSettings &settings, const QString &key, int fallback)
-{
-    bool ok = false;
-    const int value = settings.value(key).toInt(&ok);
-    return ok ? value : fallback;
-}
-
 // A damaged store may hold any number; only Qt's global colour numbers
 // may reach the colour lookup of a paint.
 int storedColor(const QSettings &settings, const QString &key, int fallback)
 {
-    const int number = storedInt(settings, key, fallback);
-    return DrawingStyle::isColorNumber(number) ? number : fallback;
+    return intWithin(settings.value(key), Qt::color0, Qt::transparent, fallback);
 }
 
 // Places a window that has no stored layout when it is first shown: only
@@ -101,9 +93,8 @@ void loadSettings(QMainWindow *window, QDockWidget *dock)
 
     DrawingStyle &style = DrawingStyle::current();
     const DrawingStyle defaults;
-    style.fontSize = storedInt(settings, QStringLiteral("fontsize"), defaults.fontSize);
-    if (style.fontSize < 4 || style.fontSize > 51)
-        style.fontSize = defaults.fontSize;
+    style.fontSize
+        = intWithin(settings.value(QStringLiteral("fontsize")), 4, 51, defaults.fontSize);
     style.jointColor = storedColor(settings, QStringLiteral("jointcolor"), defaults.jointColor);
     style.beddingColor
         = storedColor(settings, QStringLiteral("beddingcolor"), defaults.beddingColor);

@@ -1,9 +1,26 @@
 #include "cad/caddialog.h"
 #include "ui_caddialog.h"
 
+#include "core/boundedvalue.h"
+
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+
+namespace {
+
+constexpr int defaultRadius = 50;
+constexpr int defaultTextHeight = 5;
+
+// R as the dialog offers it, 10 to 100. The edit also lets an empty or
+// one-digit text through, and a damaged store may hold anything; a net of
+// radius 0 collapses to a point.
+int radiusOrDefault(const QVariant &value)
+{
+    return intWithin(value, 10, 100, defaultRadius);
+}
+
+} // namespace
 
 CADDialog::CADDialog(QWidget *parent)
     : QDialog(parent)
@@ -17,13 +34,12 @@ CADDialog::CADDialog(QWidget *parent)
     const uint storedProgram = settings.value(QStringLiteral("cadtype"), 1u).toUInt();
     m_cadProgram = storedProgram == GstarCad || storedProgram == ZwCad ? quint8(storedProgram)
                                                                        : quint8(AutoCad);
-    // The edit can hand back 0 to 100; anything else comes from a damaged
-    // store and would be drawn and stored again as it is.
-    bool radiusRead = false;
-    const int storedRadius = settings.value(QStringLiteral("cadradius"), 50).toInt(&radiusRead);
-    if (radiusRead && storedRadius >= 0 && storedRadius <= 100)
-        m_radius = storedRadius;
-    m_textHeight = settings.value(QStringLiteral("cadheigh"), 5).toInt();
+    m_radius = radiusOrDefault(settings.value(QStringLiteral("cadradius")));
+    // The spin box would show a stored height beyond its range as its nearest
+    // end, as if the user had chosen it.
+    m_textHeight
+        = intWithin(settings.value(QStringLiteral("cadheigh")), ui->spinCadheigh->minimum(),
+                    ui->spinCadheigh->maximum(), defaultTextHeight);
 
     ui->editCadradius->setText(QString::number(m_radius));
     ui->editCadradius->setValidator(new QRegularExpressionValidator(
@@ -52,7 +68,7 @@ void CADDialog::on_buttonBox_accepted()
         m_cadProgram = ZwCad;
     else
         m_cadProgram = AutoCad;
-    m_radius = ui->editCadradius->text().toInt();
+    m_radius = radiusOrDefault(ui->editCadradius->text());
     m_textHeight = ui->spinCadheigh->value();
 
     QSettings settings;

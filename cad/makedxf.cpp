@@ -122,18 +122,29 @@ bool copyTemplate(QTextStream &out, const QString &resource, int lastHandle)
     return true;
 }
 
-// A run of non-ASCII characters in GBK. GBK holds neither U+9FA6..U+9FFF nor
-// Hangul nor the yen sign, which the codec would turn into "?"; a CAD program
-// reads \U+XXXX as the character itself. A character beyond the basic plane
-// has no such escape and stays one "?".
-QByteArray encodeRun(QTextEncoder &encoder, const QChar *run, int length)
+// GBK carries the character: the codec gives it back from its bytes. The
+// codec turns what GBK lacks (U+9FA6..U+9FFF, Hangul, the yen sign) into "?",
+// but drops the default-ignorable characters (soft hyphen, zero-width and
+// direction marks, variation selectors, U+FEFF) without a trace.
+bool carried(QTextDecoder &decoder, const QByteArray &bytes, QStringView text)
 {
-    QByteArray encoded = encoder.fromUnicode(run, length);
-    // No GBK byte sequence holds the byte of "?": it stands for a character
-    // that the codec could not hold.
-    if (!encoded.contains('?'))
-        return encoded;
-    encoded.clear();
+    return QStringView(decoder.toUnicode(bytes)) == text;
+}
+
+// A run of non-ASCII characters in GBK. A character GBK cannot carry is
+// written as \U+XXXX, which a CAD program reads as the character itself. A
+// character beyond the basic plane has no such escape and stays one "?".
+QByteArray encodeRun(QTextEncoder &encoder, QTextDecoder &decoder, const QChar *run, int length)
+{
+    const QStringView text(run, length);
+    // Surrogates never reach the encoder: a pair stands for one "?", and a
+    // lone one must not stay in the encoder's state for the next run.
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); })) {
+        const QByteArray encoded = encoder.fromUnicode(run, length);
+        if (carried(decoder, encoded, text))
+            return encoded;
+    }
+    QByteArray encoded;
     for (int i = 0; i < length; ++i) {
         const QChar c = run[i];
         if (c.isSurrogate()) {
@@ -143,10 +154,10 @@ QByteArray encodeRun(QTextEncoder &encoder, const QChar *run, int length)
             continue;
         }
         const QByteArray one = encoder.fromUnicode(&c, 1);
-        if (one == "?")
-            encoded += QString::asprintf("\\U+%04X", c.unicode()).toLatin1();
-        else
+        if (carried(decoder, one, QStringView(&c, 1)))
             encoded += one;
+        else
+            encoded += QString::asprintf("\\U+%04X", c.unicode()).toLatin1();
     }
     return encoded;
 }
@@ -160,8 +171,10 @@ QByteArray MakeDxf::encode(const QString &text)
     // Nearly all of a drawing is ASCII, which GBK keeps as it is; only the
     // runs of other characters (labels, notes) go through the codec.
     static QTextCodec *const codec = QTextCodec::codecForName("GBK");
-    // One encoder for all runs: the codec alone would set up a converter per call.
+    // One encoder and decoder for all runs: the codec alone would set up a
+    // converter per call.
     QTextEncoder encoder(codec);
+    QTextDecoder decoder(codec);
     QByteArray bytes(text.size(), Qt::Uninitialized);
     int used = 0;
     const QChar *const end = text.constData() + text.size();
@@ -179,7 +192,7 @@ QByteArray MakeDxf::encode(const QString &text)
         while (next < end && next->unicode() >= 0x80)
             ++next;
         if (next > run) {
-            const QByteArray encoded = encodeRun(encoder, run, int(next - run));
+            const QByteArray encoded = encodeRun(encoder, decoder, run, int(next - run));
             bytes.resize(used + encoded.size() + int(end - next));
             std::memcpy(bytes.data() + used, encoded.constData(), size_t(encoded.size()));
             used += encoded.size();

@@ -1,6 +1,7 @@
 #include "core/datacenter.h"
 
 #include "core/boundedxmlreader.h"
+#include "core/stereonetgeometry.h"
 
 #include <QIODevice>
 #include <QStringList>
@@ -142,6 +143,15 @@ StructuralPlane readRecord(BoundedXmlReader &xml)
         else if (name == QLatin1String("Calculate"))
             record.calculated = readBoolean(child.value(QLatin1String("calculated")));
         xml.skipCurrentElement();
+    }
+    // Geometry no projection gives comes from a damaged or hand-made file; the
+    // screen, the pictures and the CAD copies would draw it as it stands, far
+    // off the net or not at all. The record is projected afresh from its
+    // angles instead, as the caller does for every record not calculated;
+    // one whose angles are out of range keeps the geometry of a fresh record.
+    if (!Stereonet::isPossibleProjection(g)) {
+        g = ArcGeometry();
+        record.calculated = false;
     }
     return record;
 }

@@ -21,6 +21,11 @@ namespace {
         return std::hypot(a.x() - b.x(), a.y() - b.y());
     }
 
+    bool withinPrimitive(const QPointF &point, double tolerance)
+    {
+        return std::hypot(point.x(), point.y()) <= 1.0 + tolerance;
+    }
+
     bool fitCircle(ArcGeometry &geometry)
     {
         const QPointF p1 = geometry.StartPoint;
@@ -107,6 +112,23 @@ void validateAndProject(StructuralPlane &record, bool upperMode)
     record.calculated = isValidRecord(record.direction, record.angle);
     if (record.calculated)
         projectRecord(record.geometry, record.direction, record.angle, upperMode);
+}
+
+bool isPossibleProjection(const ArcGeometry &g)
+{
+    // A value rounded to 6 significant digits is off by at most 5e-6 of itself.
+    constexpr double tolerance = 1e-5;
+    // The great circle of dip d has its centre tan d and its radius 1 / cos d
+    // from the net centre.
+    const double largestCentreDistance = tanDeg(maxValidDip) * (1.0 + tolerance);
+    const double largestRadius = 1.0 / cosDeg(maxValidDip) * (1.0 + tolerance);
+    // Written as positive comparisons so that NaN fails each of them.
+    return withinPrimitive(g.StartPoint, tolerance) && withinPrimitive(g.MidPoint, tolerance)
+        && withinPrimitive(g.EndPoint, tolerance) && withinPrimitive(g.PolePoint, tolerance)
+        && std::hypot(g.CenterPoint.x(), g.CenterPoint.y()) <= largestCentreDistance
+        && g.CircleRadius >= 1.0 - tolerance && g.CircleRadius <= largestRadius
+        && g.StartAngle >= 0.0 && g.StartAngle <= 360.0 && g.SpanRadius >= 0.0
+        && g.SpanRadius <= 180.0 * (1.0 + tolerance);
 }
 
 Vector3 planeNormal(double direction, double dip)

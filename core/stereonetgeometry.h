@@ -60,6 +60,13 @@ bool projectRecord(ArcGeometry &geometry, double direction, double dip, bool upp
 // Validates a record and projects it when valid; sets `calculated`.
 void validateAndProject(StructuralPlane &record, bool upperMode);
 
+// True when every field lies where a projection of an accepted record can
+// put it, allowing for the 6 significant digits of a document file: the
+// points within the primitive, the great circle no farther out and no
+// larger than that of the steepest accepted dip, the angles in their
+// ranges. NaN never does.
+bool isPossibleProjection(const ArcGeometry &geometry);
+
 // Upward normal of a plane: east, north, up.
 Vector3 planeNormal(double direction, double dip);
 

@@ -1,5 +1,6 @@
 #include "view/mdichild.h"
 
+#include "core/boundedvalue.h"
 #include "core/drawingstyle.h"
 #include "fileio/systemerror.h"
 #include "view/filechoice.h"
@@ -274,10 +275,15 @@ void MdiChild::loadViewSettings()
     BaseInfo &info = m_document.baseInfo;
     info.UpperMode = settings.value(QStringLiteral("project"), true).toBool();
     info.BigCircle = settings.value(QStringLiteral("express"), true).toBool();
-    info.IncludedAnglePlanar = settings.value(QStringLiteral("included1"), 30.0).toDouble();
-    info.FrictionAnglePlanar = settings.value(QStringLiteral("friction1"), 27.0).toDouble();
+    // Only what the dialogs and the label-mode action can give: the included
+    // angle 1 to 90, the friction angle 0 to 89.9, the label modes 0 to 3.
+    // A damaged store would otherwise reach the tree, the net and the report.
+    info.IncludedAnglePlanar
+        = doubleWithin(settings.value(QStringLiteral("included1")), 1.0, 90.0, 30.0);
+    info.FrictionAnglePlanar
+        = doubleWithin(settings.value(QStringLiteral("friction1")), 0.0, 89.9, 27.0);
     info.Topple = settings.value(QStringLiteral("topple"), false).toBool();
-    info.ShowMark = static_cast<qint16>(settings.value(QStringLiteral("show"), 0).toInt());
+    info.ShowMark = qint16(intWithin(settings.value(QStringLiteral("show")), 0, 3, 0));
 }
 
 void MdiChild::storeViewSettings() const

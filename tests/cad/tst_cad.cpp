@@ -2,7 +2,10 @@
 #include "cad/makedxf.h"
 #include "common/dxfreadback.h"
 #include "core/datacenter.h"
+#include "dwgrelay/caddrawing.h"
+#include "dwgrelay/relay/classcad.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -228,6 +231,61 @@ double attribute(const QXmlStreamAttributes &attributes, const char *name)
     return attributes.value(QLatin1String(name)).toDouble();
 }
 
+// The entity list holds the drawing's entities, in its order, with the
+// same texts, radii and colours.
+void compareListWithDrawing(const EntityList &list, const QJsonArray &drawn)
+{
+    QCOMPARE(list.elements.size(), drawn.size());
+    const QHash<QString, QString> names { { "ARC", "arc" },
+                                          { "CIRCLE", "circle" },
+                                          { "LINE", "line" },
+                                          { "LWPOLYLINE", "polyline" },
+                                          { "TEXT", "text" } };
+    for (int i = 0; i < drawn.size(); ++i) {
+        const QJsonValue entity = drawn.at(i);
+        const Element &element = list.elements.at(i);
+        const QString type = entity[QLatin1String("type")].toString();
+        QCOMPARE(element.name, names.value(type));
+        if (type == QLatin1String("TEXT")) {
+            QCOMPARE(element.text(QStringLiteral("Txt")), entity[QLatin1String("text")].toString());
+            QVERIFY(nearly(attribute(element.child(QStringLiteral("Align")), "rotate"),
+                           qDegreesToRadians(entity[QLatin1String("rotation")].toDouble())));
+        } else if (type == QLatin1String("LWPOLYLINE")) {
+            QCOMPARE(element.children.size() - 1, entity[QLatin1String("points")].toArray().size());
+            // Each outline closes on its own last point; the polyline stays open.
+            QCOMPARE(entity[QLatin1String("closed")], QJsonValue(false));
+        } else if (type != QLatin1String("LINE")) {
+            QCOMPARE(element.text(QStringLiteral("Radius")).toDouble(),
+                     entity[QLatin1String("radius")].toDouble());
+            const QXmlStreamAttributes property = element.child(QStringLiteral("Property"));
+            QCOMPARE(property.value(QLatin1String("color")).toInt(),
+                     entity[QLatin1String("color")].toInt());
+        }
+    }
+}
+
+// The values of real-number groups that are not finite numbers, as
+// "line: value".
+QStringList notFiniteReals(const QByteArray &dxf)
+{
+    const QList<QByteArray> lines = dxf.split('\n');
+    QStringList found;
+    for (int i = 0; i + 1 < lines.size(); i += 2) {
+        bool isCode = false;
+        const int code = lines.at(i).trimmed().toInt(&isCode);
+        const bool real = (code >= 10 && code <= 59) || (code >= 110 && code <= 149)
+            || (code >= 210 && code <= 239) || (code >= 1010 && code <= 1059);
+        if (!isCode || !real)
+            continue;
+        bool isNumber = false;
+        const double value = lines.at(i + 1).trimmed().toDouble(&isNumber);
+        if (!isNumber || !std::isfinite(value))
+            found.append(QStringLiteral("%1: %2").arg(i + 2).arg(
+                QString::fromLatin1(lines.at(i + 1).trimmed())));
+    }
+    return found;
+}
+
 } // namespace
 
 class TestCad : public QObject
@@ -256,6 +314,8 @@ private slots:
 
     void entityListMatchesTheDrawing_data();
     void entityListMatchesTheDrawing();
+    void storedGeometryOffTheNet_data();
+    void storedGeometryOffTheNet();
     void entityListOfEmptyDocument();
     void entityListEscapesLabels();
     void entityListLabelsInPoleModeZero();
@@ -429,6 +489,23 @@ void TestCad::notesInLabels_data()
                                 << QStringLiteral("\u9FA6\u9FFF\uAC00\u00A5");
     QTest::newRow("beyond the basic plane")
         << QStringLiteral("a\U0001F600b") << QStringLiteral("a?b") << QStringLiteral("a?b");
+    // Default-ignorable characters, which the codec drops instead of marking.
+    QTest::newRow("soft hyphen, zero-width and direction marks")
+        << QStringLiteral("a\u00ADb\u200Bc\u200Fd\u202Ae\u2060f\u206Fg")
+        << QStringLiteral("a\\U+00ADb\\U+200Bc\\U+200Fd\\U+202Ae\\U+2060f\\U+206Fg")
+        << QStringLiteral("a\u00ADb\u200Bc\u200Fd\u202Ae\u2060f\u206Fg");
+    QTest::newRow("variation selector and byte-order mark")
+        << QStringLiteral("断\uFE00层\uFE0F\uFEFF")
+        << QStringLiteral("断\\U+FE00层\\U+FE0F\\U+FEFF")
+        << QStringLiteral("断\uFE00层\uFE0F\uFEFF");
+    QTest::newRow("other default-ignorables")
+        << QStringLiteral("\u034F\u061C\u115F\u1160\u17B4\u180B\u3164\uFFA0\uFFF0")
+        << QStringLiteral("\\U+034F\\U+061C\\U+115F\\U+1160\\U+17B4\\U+180B\\U+3164"
+                          "\\U+FFA0\\U+FFF0")
+        << QStringLiteral("\u034F\u061C\u115F\u1160\u17B4\u180B\u3164\uFFA0\uFFF0");
+    QTest::newRow("default-ignorable beyond the basic plane")
+        << QStringLiteral("a\U000E0001b\U0001D173c") << QStringLiteral("a?b?c")
+        << QStringLiteral("a?b?c");
     QTest::newRow("escape and code typed")
         << QStringLiteral("\\U+4E2D%%c") << QStringLiteral("\\U+4E2D%%c")
         << QStringLiteral("中%%c");
@@ -849,33 +926,95 @@ void TestCad::entityListMatchesTheDrawing()
 
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
+    compareListWithDrawing(list, drawing[QLatin1String("entities")].toArray());
+}
+
+void TestCad::storedGeometryOffTheNet_data()
+{
+    QTest::addColumn<QByteArray>("geometry");
+    QTest::addColumn<bool>("bigCircle");
+    const auto everywhere = [](const QByteArray &n) {
+        const QByteArray point = " x=\"" + n + "\" y=\"" + n + "\"/>";
+        return "<StartPoint" + point + "<MidPoint" + point + "<EndPoint" + point + "<PolePoint"
+            + point + "<CenterPoint" + point + "<CircleRadius radius=\"" + n
+            + "\"/><StartAngle angle=\"" + n + "\"/><SpanRadius angle=\"" + n + "\"/>";
+    };
+    QTest::newRow("1e308, great circles") << everywhere("1e308") << true;
+    QTest::newRow("-1e308, great circles") << everywhere("-1e308") << true;
+    QTest::newRow("1e308, poles") << everywhere("1e308") << false;
+    QTest::newRow("NaN") << everywhere("nan") << true;
+    QTest::newRow("just beyond the steepest circle")
+        << QByteArray("<CenterPoint x=\"636.7\" y=\"0\"/><CircleRadius radius=\"636.7\"/>"
+                      "<StartAngle angle=\"179.9\"/><SpanRadius angle=\"0.2\"/>")
+        << true;
+}
+
+// A document file may mark any geometry as calculated. The DXF and the DWG
+// copy both draw the records' own projections, in finite numbers that the
+// DWG library takes.
+void TestCad::storedGeometryOffTheNet()
+{
+    QFETCH(QByteArray, geometry);
+    QFETCH(bool, bigCircle);
+    const QByteArray stored = geometry + "<Calculate calculated=\"true\"/>";
+    QByteArray file = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<DipData>"
+                      "<FileVer version=\"2.0\"/><BaseInfo><BigCircle>"
+        + QByteArray(bigCircle ? "true" : "false")
+        + "</BigCircle><ShowMark>3</ShowMark><Topple>true</Topple></BaseInfo>"
+          "<Slopes><Slope id=\"0\" direction=\"30\" angle=\"50\" type=\"1\" notes=\"\">"
+        + stored
+        + "</Slope></Slopes><Dips>"
+          "<Dip id=\"1\" direction=\"120\" angle=\"40\" type=\"2\" notes=\"\">"
+        + stored + "</Dip><Dip id=\"2\" direction=\"200\" angle=\"60\" type=\"4\" notes=\"\">"
+        + stored + "</Dip></Dips></DipData>\n";
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly);
+    DataCenter data;
+    QVERIFY(data.readDocument(&buffer));
+    data.computeSlopeGeometry();
+    data.computePlaneGeometry();
+    data.analysisOff = false;
+    data.recalculate();
+    data.cadRadius = 50;
+
+    const QString path = writeDrawing(data);
+    QFile dxf(path);
+    QVERIFY(dxf.open(QIODevice::ReadOnly));
+    QCOMPARE(notFiniteReals(dxf.readAll()), QStringList());
+    const QByteArray list = entityListOf(data);
+    dwg::Drawing dwgDrawing;
+    const ACadLib::ClassCad cad;
+    cad.InitCaddoc(dwgDrawing);
+    QVERIFY(cad.ParseXml(QString::fromUtf8(list), dwgDrawing));
+
+    const QJsonObject drawing = readBack(path);
+    QVERIFY(!drawing.isEmpty());
     const QJsonArray drawn = drawing[QLatin1String("entities")].toArray();
-    QCOMPARE(list.elements.size(), drawn.size());
-    const QHash<QString, QString> names { { "ARC", "arc" },
-                                          { "CIRCLE", "circle" },
-                                          { "LINE", "line" },
-                                          { "LWPOLYLINE", "polyline" },
-                                          { "TEXT", "text" } };
-    for (int i = 0; i < drawn.size(); ++i) {
-        const QJsonValue entity = drawn.at(i);
-        const Element &element = list.elements.at(i);
+    compareListWithDrawing(parseEntityList(list), drawn);
+
+    // A great circle of dip d has the radius R / cos d; a pole lies R tan(d / 2)
+    // from the centre. Slope 50°, planes 40° and 60°.
+    QList<double> arcs;
+    QList<double> poles;
+    for (const QJsonValue &entity : entitiesFrom(drawing, 52)) {
         const QString type = entity[QLatin1String("type")].toString();
-        QCOMPARE(element.name, names.value(type));
-        if (type == QLatin1String("TEXT")) {
-            QCOMPARE(element.text(QStringLiteral("Txt")), entity[QLatin1String("text")].toString());
-            QVERIFY(nearly(attribute(element.child(QStringLiteral("Align")), "rotate"),
-                           qDegreesToRadians(entity[QLatin1String("rotation")].toDouble())));
-        } else if (type == QLatin1String("LWPOLYLINE")) {
-            QCOMPARE(element.children.size() - 1, entity[QLatin1String("points")].toArray().size());
-            // Each outline closes on its own last point; the polyline stays open.
-            QCOMPARE(entity[QLatin1String("closed")], QJsonValue(false));
-        } else if (type != QLatin1String("LINE")) {
-            QCOMPARE(element.text(QStringLiteral("Radius")).toDouble(),
-                     entity[QLatin1String("radius")].toDouble());
-            const QXmlStreamAttributes property = element.child(QStringLiteral("Property"));
-            QCOMPARE(property.value(QLatin1String("color")).toInt(),
-                     entity[QLatin1String("color")].toInt());
-        }
+        if (type == QLatin1String("ARC"))
+            arcs.append(entity[QLatin1String("radius")].toDouble());
+        else if (type == QLatin1String("CIRCLE") && entity[QLatin1String("color")].toInt() != 150)
+            poles.append(std::hypot(entity[QLatin1String("center")][0].toDouble(),
+                                    entity[QLatin1String("center")][1].toDouble()));
+    }
+    const auto circleRadius = [](double dip) { return 50 / std::cos(qDegreesToRadians(dip)); };
+    const auto poleDistance = [](double dip) { return 50 * std::tan(qDegreesToRadians(dip / 2)); };
+    QCOMPARE(arcs.size(), bigCircle ? 3 : 1);
+    QVERIFY(nearly(arcs.at(0), circleRadius(50)));
+    if (bigCircle) {
+        QVERIFY(nearly(arcs.at(1), circleRadius(40)));
+        QVERIFY(nearly(arcs.at(2), circleRadius(60)));
+    } else {
+        QCOMPARE(poles.size(), 2);
+        QVERIFY(nearly(poles.at(0), poleDistance(40)));
+        QVERIFY(nearly(poles.at(1), poleDistance(60)));
     }
 }
 

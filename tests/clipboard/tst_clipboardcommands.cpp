@@ -43,6 +43,8 @@ private slots:
     void cadDialogRadiusValidator_data();
     void cadDialogRadiusValidator();
     void cadDialogAcceptStoresCancelDoesNot();
+    void cadDialogAcceptedRadius_data();
+    void cadDialogAcceptedRadius();
     void resultText_data();
     void resultText();
     void editedOpeningSentenceIsRemembered();
@@ -177,18 +179,30 @@ void TestClipboardCommands::cadDialogStartsFromSettings_data()
                                      << "50" << 5;
     QTest::newRow("program past a byte") << QVariant(260u) << QVariant(50) << QVariant(5)
                                          << "radioACAD" << "50" << 5;
-    // The edit can hand back 0 to 100 (empty, one digit, 10 to 100); a
-    // stored radius outside that comes from a damaged store.
+    // R is used only within the 10 to 100 the dialog offers, H only within
+    // its spin box; anything else comes from a damaged store.
     const auto radiusRow = [](const char *name, const QVariant &radius, const QString &shown) {
         QTest::newRow(name) << QVariant(1u) << radius << QVariant(5) << "radioACAD" << shown << 5;
     };
-    radiusRow("radius 0, from an empty edit", QVariant(0), "0");
-    radiusRow("radius 5, one digit", QVariant(5), "5");
+    radiusRow("radius 0, from an empty edit", QVariant(0), "50");
+    radiusRow("radius 5, one digit", QVariant(5), "50");
+    radiusRow("radius 9", QVariant(9), "50");
+    radiusRow("radius 10", QVariant(10), "10");
     radiusRow("radius 100", QVariant(100), "100");
     radiusRow("radius 101", QVariant(101), "50");
     radiusRow("radius at the largest int", QVariant(2147483647), "50");
     radiusRow("negative radius", QVariant(-20), "50");
     radiusRow("radius as text", QVariant(QStringLiteral("big")), "50");
+    const auto heightRow = [](const char *name, const QVariant &height, int shown) {
+        QTest::newRow(name) << QVariant(1u) << QVariant(50) << height << "radioACAD"
+                            << "50" << shown;
+    };
+    heightRow("height 1", QVariant(1), 5);
+    heightRow("height 2", QVariant(2), 2);
+    heightRow("height 20", QVariant(20), 20);
+    heightRow("height 21", QVariant(21), 5);
+    heightRow("negative height", QVariant(-3), 5);
+    heightRow("height as text", QVariant(QStringLiteral("tall")), 5);
 }
 
 void TestClipboardCommands::cadDialogStartsFromSettings()
@@ -258,18 +272,44 @@ void TestClipboardCommands::cadDialogAcceptStoresCancelDoesNot()
     QCOMPARE(dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->text(),
              QStringLiteral("复制粘帖到CAD软件"));
     dialog.findChild<QRadioButton *>(QStringLiteral("radioGSCAD"))->setChecked(true);
-    // An edit the validator let through half typed is taken as it reads.
-    dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText("5");
+    dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText("35");
     dialog.findChild<QSpinBox *>(QStringLiteral("spinCadheigh"))->setValue(12);
     dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(int(dialog.cadProgram()), int(CADDialog::GstarCad));
-    QCOMPARE(dialog.radius(), 5);
+    QCOMPARE(dialog.radius(), 35);
     QCOMPARE(dialog.textHeight(), 12);
     QSettings settings;
     QCOMPARE(settings.value(QStringLiteral("cadtype")).toUInt(), 2u);
-    QCOMPARE(settings.value(QStringLiteral("cadradius")).toInt(), 5);
+    QCOMPARE(settings.value(QStringLiteral("cadradius")).toInt(), 35);
     QCOMPARE(settings.value(QStringLiteral("cadheigh")).toInt(), 12);
+}
+
+void TestClipboardCommands::cadDialogAcceptedRadius_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<int>("radius");
+    // The validator lets an empty or one-digit edit through, half typed.
+    QTest::newRow("empty") << "" << 50;
+    QTest::newRow("0") << "0" << 50;
+    QTest::newRow("9") << "9" << 50;
+    QTest::newRow("10") << "10" << 10;
+    QTest::newRow("100") << "100" << 100;
+    QTest::newRow("101") << "101" << 50;
+    QTest::newRow("not a number") << "R" << 50;
+}
+
+// OK draws and stores R only within the 10 to 100 the dialog offers.
+void TestClipboardCommands::cadDialogAcceptedRadius()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, radius);
+    CADDialog dialog;
+    dialog.findChild<QLineEdit *>(QStringLiteral("editCadradius"))->setText(edit);
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.radius(), radius);
+    QCOMPARE(QSettings().value(QStringLiteral("cadradius")).toInt(), radius);
 }
 
 void TestClipboardCommands::resultText_data()

@@ -1,5 +1,6 @@
 #include "common/largedocument.h"
 #include "core/datacenter.h"
+#include "core/stereonetgeometry.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -146,6 +147,9 @@ private slots:
     void newDocumentIsWrittenExactly();
     void roundTripRoundsToSixDigits();
     void storedGeometryIsNotRecomputed();
+    void storedGeometryOffTheNet_data();
+    void storedGeometryOffTheNet();
+    void offTheNetWithoutValidAngles();
     void version_data();
     void version();
     void manyPlanes_data();
@@ -232,6 +236,104 @@ void TestDocumentFile::storedGeometryIsNotRecomputed()
     copy.computePlaneGeometry();
     QVERIFY(std::fabs(copy.planes.first().geometry.StartPoint.x() - plane.geometry.StartPoint.x())
             > 1e-6);
+}
+
+void TestDocumentFile::storedGeometryOffTheNet_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QByteArray>("element");
+    QTest::addColumn<QByteArray>("attribute");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<bool>("kept");
+    const auto row = [](const char *name, const char *record, const char *element,
+                        const char *attribute, const char *value, bool kept) {
+        QTest::newRow(name) << QByteArray(record) << QByteArray(element) << QByteArray(attribute)
+                            << QByteArray(value) << kept;
+    };
+    row("radius 1e308", "Dip", "CircleRadius", "radius", "1e308", false);
+    row("radius -1e308", "Dip", "CircleRadius", "radius", "-1e308", false);
+    row("centre at -1e308", "Dip", "CenterPoint", "x", "-1e308", false);
+    row("slope centre at 1e308", "Slope", "CenterPoint", "y", "1e308", false);
+    row("pole at 1e308", "Dip", "PolePoint", "y", "1e308", false);
+    row("start angle 1e308", "Dip", "StartAngle", "angle", "1e308", false);
+    row("span -1e308", "Slope", "SpanRadius", "angle", "-1e308", false);
+    row("radius NaN", "Dip", "CircleRadius", "radius", "nan", false);
+    row("radius infinite", "Slope", "CircleRadius", "radius", "inf", false);
+    // Just beyond what the steepest accepted dip, 89.91 degrees, gives.
+    row("radius just beyond the steepest circle", "Dip", "CircleRadius", "radius", "636.7", false);
+    row("centre just beyond the steepest circle", "Dip", "CenterPoint", "x", "636.7", false);
+    row("radius just below the primitive", "Dip", "CircleRadius", "radius", "0.9999", false);
+    row("dip point just off the net", "Dip", "MidPoint", "x", "1.0001", false);
+    row("strike point just off the net", "Slope", "EndPoint", "x", "-1.0001", false);
+    row("start angle just below 0", "Dip", "StartAngle", "angle", "-0.001", false);
+    row("start angle just above 360", "Dip", "StartAngle", "angle", "360.001", false);
+    row("span just above 180", "Dip", "SpanRadius", "angle", "180.01", false);
+    // Possible, if not this record's projection: used as read.
+    row("radius of the steepest circle", "Dip", "CircleRadius", "radius", "636.62", true);
+    row("radius slightly off", "Dip", "CircleRadius", "radius", "2.2", true);
+    row("dip point slightly off", "Dip", "MidPoint", "x", "-0.3", true);
+    row("start angle 360", "Dip", "StartAngle", "angle", "360", true);
+    row("span of a horizontal plane", "Slope", "SpanRadius", "angle", "180", true);
+}
+
+// Stored geometry is used as read where a projection could have given it;
+// anything else is projected afresh from the record's angles.
+void TestDocumentFile::storedGeometryOffTheNet()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, element);
+    QFETCH(QByteArray, attribute);
+    QFETCH(QByteArray, value);
+    QFETCH(bool, kept);
+
+    DataCenter original;
+    original.planes = { makePlane(1, 123.457, 62.5) };
+    original.computePlaneGeometry();
+    QByteArray file = written(original);
+    const int elementAt = file.indexOf("<" + element + " ", file.indexOf("<" + record + " "));
+    const int valueAt = file.indexOf(attribute + "=\"", elementAt) + attribute.size() + 2;
+    file.replace(valueAt, file.indexOf('"', valueAt) - valueAt, value);
+
+    DataCenter copy;
+    QVERIFY(readInto(copy, file));
+    copy.computeSlopeGeometry();
+    copy.computePlaneGeometry();
+    const StructuralPlane &read = record == "Slope" ? copy.slope : copy.planes.first();
+    QVERIFY(read.calculated);
+    if (kept) {
+        QCOMPARE(written(copy), file);
+        return;
+    }
+    StructuralPlane projected = read;
+    Stereonet::validateAndProject(projected, copy.baseInfo.UpperMode);
+    const ArcGeometry &g = read.geometry;
+    const ArcGeometry &p = projected.geometry;
+    QCOMPARE(g.StartPoint, p.StartPoint);
+    QCOMPARE(g.MidPoint, p.MidPoint);
+    QCOMPARE(g.EndPoint, p.EndPoint);
+    QCOMPARE(g.PolePoint, p.PolePoint);
+    QCOMPARE(g.CenterPoint, p.CenterPoint);
+    QCOMPARE(g.CircleRadius, p.CircleRadius);
+    QCOMPARE(g.StartAngle, p.StartAngle);
+    QCOMPARE(g.SpanRadius, p.SpanRadius);
+}
+
+// Geometry that no projection gives, on a record whose angles cannot be
+// projected either, is not kept: it would still reach the CAD copies.
+void TestDocumentFile::offTheNetWithoutValidAngles()
+{
+    const QByteArray dips = "<Dip id=\"1\" direction=\"30\" angle=\"95\" type=\"2\" notes=\"\">"
+                            "<CenterPoint x=\"1e308\" y=\"-1e308\"/>"
+                            "<CircleRadius radius=\"1e308\"/>"
+                            "<Calculate calculated=\"true\"/></Dip>";
+    DataCenter data;
+    QVERIFY(readInto(data, documentWith(QByteArray(), dips)));
+    data.computePlaneGeometry();
+    const StructuralPlane &plane = data.planes.first();
+    QVERIFY(!plane.calculated);
+    QCOMPARE(plane.angle, 95.0);
+    QCOMPARE(plane.geometry.CenterPoint, QPointF());
+    QCOMPARE(plane.geometry.CircleRadius, 0.0);
 }
 
 void TestDocumentFile::version_data()
@@ -326,22 +428,26 @@ void TestDocumentFile::values_data()
     QTest::addColumn<double>("number");
     QTest::addColumn<int>("integer");
     QTest::addColumn<double>("angle");
-    QTest::newRow("plain") << QByteArray("27.5") << 27.5 << 0 << 27.5;
-    QTest::newRow("integer") << QByteArray("7") << 7.0 << 7 << 7.0;
-    QTest::newRow("spaces") << QByteArray(" 12 ") << 12.0 << 12 << 12.0;
-    QTest::newRow("exponent") << QByteArray("1e2") << 100.0 << 0 << 100.0;
-    QTest::newRow("negative") << QByteArray("-5") << -5.0 << -5 << -5.0;
-    QTest::newRow("nan") << QByteArray("nan") << 0.0 << 0 << 0.0;
-    QTest::newRow("inf") << QByteArray("inf") << 0.0 << 0 << 0.0;
-    QTest::newRow("-inf") << QByteArray("-inf") << 0.0 << 0 << 0.0;
-    QTest::newRow("overflow") << QByteArray("1e999") << 0.0 << 0 << 0.0;
+    // Whether the stored geometry is kept: only where a projection could
+    // have given it.
+    QTest::addColumn<bool>("geometryKept");
+    QTest::newRow("plain") << QByteArray("27.5") << 27.5 << 0 << 27.5 << true;
+    QTest::newRow("integer") << QByteArray("7") << 7.0 << 7 << 7.0 << true;
+    QTest::newRow("spaces") << QByteArray(" 12 ") << 12.0 << 12 << 12.0 << true;
+    QTest::newRow("exponent") << QByteArray("1e2") << 100.0 << 0 << 100.0 << true;
+    QTest::newRow("negative") << QByteArray("-5") << -5.0 << -5 << -5.0 << false;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0 << 0 << 0.0 << false;
+    QTest::newRow("inf") << QByteArray("inf") << 0.0 << 0 << 0.0 << false;
+    QTest::newRow("-inf") << QByteArray("-inf") << 0.0 << 0 << 0.0 << false;
+    QTest::newRow("overflow") << QByteArray("1e999") << 0.0 << 0 << 0.0 << false;
     // A record's angles keep the 6 significant digits that the file writes.
-    QTest::newRow("huge integer") << QByteArray("99999999999") << 99999999999.0 << 0 << 1e11;
+    QTest::newRow("huge integer") << QByteArray("99999999999") << 99999999999.0 << 0 << 1e11
+                                  << false;
     QTest::newRow("more digits than saved")
-        << QByteArray("359.90000001") << 359.90000001 << 0 << 359.9;
-    QTest::newRow("decimal comma") << QByteArray("1,5") << 0.0 << 0 << 0.0;
-    QTest::newRow("word") << QByteArray("abc") << 0.0 << 0 << 0.0;
-    QTest::newRow("empty") << QByteArray() << 0.0 << 0 << 0.0;
+        << QByteArray("359.90000001") << 359.90000001 << 0 << 359.9 << true;
+    QTest::newRow("decimal comma") << QByteArray("1,5") << 0.0 << 0 << 0.0 << false;
+    QTest::newRow("word") << QByteArray("abc") << 0.0 << 0 << 0.0 << false;
+    QTest::newRow("empty") << QByteArray() << 0.0 << 0 << 0.0 << false;
 }
 
 // Text that is not a finite number reads as 0, in BaseInfo and in records.
@@ -351,12 +457,13 @@ void TestDocumentFile::values()
     QFETCH(double, number);
     QFETCH(int, integer);
     QFETCH(double, angle);
+    QFETCH(bool, geometryKept);
     const QByteArray baseInfo = "<IncludedAnglePlanar>" + text
         + "</IncludedAnglePlanar><IncludedAngleTopple>" + text + "</IncludedAngleTopple><ShowMark>"
         + text + "</ShowMark>";
     const QByteArray dip = "<Dip id=\"" + text + "\" direction=\"" + text + "\" angle=\"" + text
-        + "\" type=\"" + text + "\"><CircleRadius radius=\"" + text + "\"/><MidPoint x=\"" + text
-        + "\" y=\"" + text + "\"/></Dip>";
+        + "\" type=\"" + text + "\"><CircleRadius radius=\"" + text + "\"/><StartAngle angle=\""
+        + text + "\"/></Dip>";
     DataCenter data;
     QVERIFY(readInto(data, documentWith(baseInfo, dip)));
     QCOMPARE(data.baseInfo.IncludedAnglePlanar, number);
@@ -367,8 +474,8 @@ void TestDocumentFile::values()
     QCOMPARE(plane.type, integer);
     QCOMPARE(plane.direction, angle);
     QCOMPARE(plane.angle, angle);
-    QCOMPARE(plane.geometry.CircleRadius, number);
-    QCOMPARE(plane.geometry.MidPoint, QPointF(number, number));
+    QCOMPARE(plane.geometry.CircleRadius, geometryKept ? number : 0.0);
+    QCOMPARE(plane.geometry.StartAngle, geometryKept ? number : 0.0);
 
     // Whatever was read, an analysis finishes.
     data.planes.append(plane);
@@ -384,9 +491,9 @@ void TestDocumentFile::recordAttributesAndChildren()
     const QByteArray dips = "<Dip id=\"4\" direction=\"80\" angle=\"20\" type=\"3\" notes=\"F2\">"
                             "<Calculate calculated=\"true\"/>"
                             "<SpanRadius angle=\"33\"/><StartAngle angle=\"11\"/>"
-                            "<CenterPoint x=\"1\" y=\"2\"/><PolePoint x=\"3\" y=\"4\"/>"
-                            "<CircleRadius radius=\"22\"/><EndPoint x=\"5\" y=\"6\"/>"
-                            "<MidPoint x=\"7\" y=\"8\"/><StartPoint x=\"9\" y=\"10\"/>"
+                            "<CenterPoint x=\"1\" y=\"2\"/><PolePoint x=\"0.3\" y=\"0.4\"/>"
+                            "<CircleRadius radius=\"22\"/><EndPoint x=\"0.5\" y=\"0.6\"/>"
+                            "<MidPoint x=\"0.7\" y=\"0.1\"/><StartPoint x=\"0.2\" y=\"0.9\"/>"
                             "<Extra a=\"1\"><More/></Extra>"
                             "</Dip>"
                             "<Dip><Calculate calculated=\"True\"/></Dip>";
@@ -401,10 +508,10 @@ void TestDocumentFile::recordAttributesAndChildren()
     QCOMPARE(first.type, int(Bedding));
     QCOMPARE(first.notes, QStringLiteral("F2"));
     QVERIFY(first.calculated);
-    QCOMPARE(first.geometry.StartPoint, QPointF(9, 10));
-    QCOMPARE(first.geometry.MidPoint, QPointF(7, 8));
-    QCOMPARE(first.geometry.EndPoint, QPointF(5, 6));
-    QCOMPARE(first.geometry.PolePoint, QPointF(3, 4));
+    QCOMPARE(first.geometry.StartPoint, QPointF(0.2, 0.9));
+    QCOMPARE(first.geometry.MidPoint, QPointF(0.7, 0.1));
+    QCOMPARE(first.geometry.EndPoint, QPointF(0.5, 0.6));
+    QCOMPARE(first.geometry.PolePoint, QPointF(0.3, 0.4));
     QCOMPARE(first.geometry.CenterPoint, QPointF(1, 2));
     QCOMPARE(first.geometry.CircleRadius, 22.0);
     QCOMPARE(first.geometry.StartAngle, 11.0);

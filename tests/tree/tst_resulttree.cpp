@@ -143,6 +143,8 @@ private slots:
 
     void rows_data();
     void rows();
+    void storedViewChoices_data();
+    void storedViewChoices();
     void codesAndLook();
     void headerHiddenUntilFirstRebuild();
     void clickSelectsRecord_data();
@@ -338,6 +340,53 @@ void TestResultTree::rows()
     QTreeWidget view;
     ResultTree::fill(&view, data);
     QCOMPARE(treeLines(&view), expected);
+}
+
+void TestResultTree::storedViewChoices_data()
+{
+    QTest::addColumn<QVariant>("included");
+    QTest::addColumn<QVariant>("friction");
+    QTest::addColumn<QVariant>("show");
+    QTest::addColumn<QString>("criterion");
+    QTest::addColumn<int>("showMark");
+    QTest::newRow("as the dialogs give them")
+        << QVariant(45.5) << QVariant(35) << QVariant(3) << "倾夹角45.5°，摩擦圆35°" << 3;
+    QTest::newRow("at the ends of the dialogs' ranges")
+        << QVariant(1) << QVariant(89.9) << QVariant(0) << "倾夹角1°，摩擦圆89.9°" << 0;
+    QTest::newRow("other end") << QVariant(90) << QVariant(0) << QVariant(2)
+                               << "倾夹角90°，摩擦圆0°" << 2;
+    // A damaged store: each value outside its dialog's range gives its default.
+    QTest::newRow("-1e308") << QVariant(-1e308) << QVariant(-1e308) << QVariant(-1)
+                            << "倾夹角30°，摩擦圆27°" << 0;
+    QTest::newRow("1e308") << QVariant(1e308) << QVariant(1e308) << QVariant(70000)
+                           << "倾夹角30°，摩擦圆27°" << 0;
+    QTest::newRow("just outside") << QVariant(0.9) << QVariant(90) << QVariant(4)
+                                  << "倾夹角30°，摩擦圆27°" << 0;
+    QTest::newRow("negative friction")
+        << QVariant(30) << QVariant(-0.1) << QVariant(1) << "倾夹角30°，摩擦圆27°" << 1;
+    QTest::newRow("not numbers") << QVariant(QStringLiteral("nan")) << QVariant(QStringLiteral("x"))
+                                 << QVariant(QStringLiteral("all")) << "倾夹角30°，摩擦圆27°" << 0;
+}
+
+// A new document takes the last window's view choices from the settings,
+// as far as the dialogs could have made them.
+void TestResultTree::storedViewChoices()
+{
+    QFETCH(QVariant, included);
+    QFETCH(QVariant, friction);
+    QFETCH(QVariant, show);
+    QFETCH(QString, criterion);
+    QFETCH(int, showMark);
+    QSettings settings;
+    settings.setValue(QStringLiteral("included1"), included);
+    settings.setValue(QStringLiteral("friction1"), friction);
+    settings.setValue(QStringLiteral("show"), show);
+    settings.sync();
+
+    MdiChild *child = newDocument();
+    QVERIFY(row(1005));
+    QCOMPARE(row(1005)->text(1), criterion);
+    QCOMPARE(int(child->document().baseInfo.ShowMark), showMark);
 }
 
 void TestResultTree::codesAndLook()
