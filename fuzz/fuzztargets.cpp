@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QXmlStreamReader>
 
+#include <cmath>
+
 namespace {
 
 // Small, so that drawing costs little next to the rest of the path.
@@ -149,6 +151,14 @@ QString checkDxf(const QByteArray &dxf, int expectedEntities)
         const int group = code.trimmed().toInt(&isNumber);
         if (!isNumber)
             return QStringLiteral("DXF: line %1 is no group code").arg(i + 1);
+        // CAD programs refuse "inf" and "nan" where a real number belongs.
+        if ((group >= 10 && group <= 59) || (group >= 110 && group <= 149)
+            || (group >= 210 && group <= 239)) {
+            bool isReal = false;
+            const double real = value.trimmed().toDouble(&isReal);
+            if (!isReal || !std::isfinite(real))
+                return QStringLiteral("DXF: line %1 is no finite number").arg(i + 2);
+        }
         if (group != 0)
             continue;
         if (value == "EOF") {
