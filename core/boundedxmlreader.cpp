@@ -1,18 +1,22 @@
 #include "core/boundedxmlreader.h"
 
+#include "core/markupscanner.h"
+
 #include <QIODevice>
 
 // Passes on at most one byte more than the limit, so that the reader never
 // takes more however much the source holds or keeps sending, and that one
-// byte tells that the limit was passed.
+// byte tells that the limit was passed. Every byte goes through the markup
+// scanner first; nothing passes from the first byte it refuses on.
 class BoundedXmlReader::LimitedDevice : public QIODevice
 {
 public:
-    LimitedDevice(QIODevice *source, qint64 limit) : m_source(source), m_limit(limit)
+    LimitedDevice(QIODevice *source, const Limits &limits)
+        : m_source(source), m_limit(limits.bytes), m_scanner(limits.attributes, limits.depth)
     {
         // A source known to be larger passes nothing and is over the limit at once.
-        if (!source->isSequential() && source->bytesAvailable() > limit)
-            m_passed = limit + 1;
+        if (!source->isSequential() && source->bytesAvailable() > m_limit)
+            m_passed = m_limit + 1;
         open(QIODevice::ReadOnly);
     }
 
@@ -22,6 +26,7 @@ public:
         return QIODevice::bytesAvailable() + qMin(m_source->bytesAvailable(), room());
     }
     bool exceeded() const { return m_passed > m_limit; }
+    const char *markupRefusal() const { return m_scanner.refusal(); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -29,27 +34,29 @@ protected:
         if (room() == 0)
             return 0;
         const qint64 read = m_source->read(data, qMin(maxSize, room()));
-        if (read > 0)
-            m_passed += read;
-        return read;
+        if (read <= 0)
+            return read;
+        m_passed += read;
+        return m_scanner.scan(data, read);
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    qint64 room() const { return m_limit + 1 - m_passed; }
+    qint64 room() const { return m_scanner.refusal() ? 0 : m_limit + 1 - m_passed; }
 
     QIODevice *m_source;
     const qint64 m_limit;
     qint64 m_passed = 0;
+    MarkupScanner m_scanner;
 };
 
 namespace {
 const char textTooLong[] = "Text longer than the limit";
 } // namespace
 
-BoundedXmlReader::BoundedXmlReader(QIODevice *device, qint64 maxBytes, int maxTextLength)
-    : m_device(new LimitedDevice(device, maxBytes)), m_xml(m_device.get()),
-      m_maxTextLength(maxTextLength)
+BoundedXmlReader::BoundedXmlReader(QIODevice *device, const Limits &limits)
+    : m_device(new LimitedDevice(device, limits)), m_xml(m_device.get()),
+      m_maxTextLength(limits.textLength)
 {
 }
 
@@ -58,11 +65,26 @@ BoundedXmlReader::~BoundedXmlReader() = default;
 QXmlStreamReader::TokenType BoundedXmlReader::readNext()
 {
     m_xml.readNext();
-    if (m_device->exceeded())
-        m_xml.raiseError(QStringLiteral("File larger than the limit"));
-    else if (!withinTextLimit())
-        m_xml.raiseError(QLatin1String(textTooLong));
+    const QString reason = refusal();
+    if (!reason.isEmpty())
+        m_xml.raiseError(reason);
     return m_xml.tokenType();
+}
+
+QString BoundedXmlReader::refusal()
+{
+    if (m_device->exceeded())
+        return QStringLiteral("File larger than the limit");
+    if (const char *reason = m_device->markupRefusal())
+        return QLatin1String(reason);
+    // The scanner reads the bytes as UTF-8; in another encoding the parser
+    // could see markup the scanner does not.
+    if (m_xml.tokenType() == QXmlStreamReader::StartDocument && !m_xml.documentEncoding().isEmpty()
+        && m_xml.documentEncoding().compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Encoding other than UTF-8");
+    if (!withinTextLimit())
+        return QLatin1String(textTooLong);
+    return QString();
 }
 
 bool BoundedXmlReader::withinTextLimit()

@@ -7,15 +7,27 @@
 
 class QIODevice;
 
-// An XML stream reader whose work stays bounded whatever the file holds: it
-// takes at most `maxBytes` from the device (a device of known larger size is
-// refused before a byte is read), and refuses a name, text or attribute value
-// longer than `maxTextLength` characters as soon as its token is read.
-// A refusal is an XML error.
+// An XML stream reader whose work stays proportional to the size of the
+// file whatever it holds. It takes at most `bytes` from the device (a device
+// of known larger size is refused before a byte is read); it refuses a name,
+// text or attribute value longer than `textLength` characters as soon as its
+// token is read; it refuses a document type declaration, and an element with
+// more than `attributes` attributes or nested deeper than `depth`, before
+// the parser sees them (the parser's work on one element grows with the
+// square of its attributes); and it reads UTF-8 only. A refusal is an XML
+// error.
 class BoundedXmlReader
 {
 public:
-    BoundedXmlReader(QIODevice *device, qint64 maxBytes, int maxTextLength);
+    struct Limits
+    {
+        qint64 bytes;
+        int textLength;
+        int attributes;
+        int depth;
+    };
+
+    BoundedXmlReader(QIODevice *device, const Limits &limits);
     ~BoundedXmlReader();
 
     // As the QXmlStreamReader functions of the same names.
@@ -34,6 +46,7 @@ private:
     class LimitedDevice;
 
     QXmlStreamReader::TokenType readNext();
+    QString refusal();
     bool withinTextLimit();
 
     std::unique_ptr<LimitedDevice> m_device;

@@ -27,6 +27,14 @@ constexpr int maxPlanesInFile = 1000;
 constexpr qint64 maxDocumentBytes = 16 * 1024 * 1024;
 constexpr int maxDocumentTextLength = 65536;
 
+// The format's elements carry at most five attributes (a record's id,
+// direction, angle, type and notes) and nest four deep. The limits leave
+// room for more and keep the parser's work per byte small: it checks every
+// attribute of an element against all the others, and looks every prefixed
+// name up through the namespace declarations of all enclosing elements.
+constexpr int maxAttributesPerElement = 32;
+constexpr int maxElementDepth = 16;
+
 QString number(double value)
 {
     return QString::number(value, 'g', 6);
@@ -230,7 +238,9 @@ bool DataCenter::writeDocument(QIODevice *device)
 
 bool DataCenter::readDocument(QIODevice *device)
 {
-    BoundedXmlReader xml(device, maxDocumentBytes, maxDocumentTextLength);
+    BoundedXmlReader xml(
+        device,
+        { maxDocumentBytes, maxDocumentTextLength, maxAttributesPerElement, maxElementDepth });
     // A well-formed file of another kind is refused: opening it as an empty
     // document and saving would overwrite it.
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("DipData"))

@@ -95,6 +95,46 @@ void writeAndReadDocument(benchmark::State &state)
     }
 }
 
+// The costliest document of `size` bytes the reader still takes whole: below
+// the root, nesting to the depth limit, each level with as many namespace
+// declarations as the attribute limit allows; at the bottom, elements whose
+// name and attributes all carry the prefix declared at the root, which the
+// parser looks up through every declaration above.
+QByteArray documentAtTheLimits(int size)
+{
+    const int maxAttributes = 32;
+    const int levels = 16 - 2; // below DipData, above the elements
+    QByteArray head = "<DipData xmlns:p=\"u\">";
+    for (int level = 0; level < levels; ++level) {
+        head += "<Future";
+        for (int i = 0; i < maxAttributes; ++i)
+            head += " xmlns:q" + QByteArray::number(i) + "=\"u\"";
+        head += ">";
+    }
+    QByteArray element = "<p:e";
+    for (int i = 0; i < maxAttributes; ++i)
+        element += " p:a" + QByteArray::number(i) + "=''";
+    element += "/>";
+    const QByteArray tail = QByteArray("</Future>").repeated(levels) + "</DipData>";
+    QByteArray bytes = head;
+    while (bytes.size() + element.size() + tail.size() <= size)
+        bytes += element;
+    return bytes + tail;
+}
+
+void readDocumentAtTheLimits(benchmark::State &state)
+{
+    QByteArray bytes = documentAtTheLimits(int(state.range(0)) * 1024);
+    DataCenter data;
+    for (auto _ : state) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (!data.readDocument(&buffer))
+            state.SkipWithError("document refused");
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+
 } // namespace
 
 // 8 planes is the most the dialog allows; 200 planes give 19,900 wedge lines;
@@ -103,5 +143,7 @@ BENCHMARK(recalculate)->Arg(8)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecon
 BENCHMARK(writeDocument)->Arg(8)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(readDocument)->Arg(8)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(writeAndReadDocument)->Arg(8)->Arg(200)->Unit(benchmark::kMicrosecond);
+// In KiB; the reader's work per byte stays the same at any size.
+BENCHMARK(readDocumentAtTheLimits)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

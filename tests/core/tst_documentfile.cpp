@@ -6,9 +6,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -49,16 +51,37 @@ QByteArray documentWith(const QByteArray &baseInfo, const QByteArray &dips,
         + "\"/>\n<BaseInfo>" + baseInfo + "</BaseInfo>\n<Dips>" + dips + "</Dips>\n</DipData>\n";
 }
 
-// The largest document file and the longest text or attribute value read.
+// The largest document file, the longest text or attribute value, the most
+// attributes on one element and the deepest nesting read.
 const qint64 maxDocumentBytes = 16 * 1024 * 1024;
 const int maxTextLength = 65536;
+const int maxAttributes = 32;
+const int maxDepth = 16;
 
-// Serves its bytes as a pipe does: sequential, of unknown size, counting
-// what the reader took.
+// A Dip element of `count` attributes: a record's five, then extra ones.
+QByteArray dipWithAttributes(int count, const QByteArray &notes = "notes=\"n\"")
+{
+    QByteArray dip = "<Dip id=\"1\" direction=\"10\" angle=\"40\" type=\"2\" " + notes;
+    for (int i = 5; i < count; ++i)
+        dip += " extra" + QByteArray::number(i) + "=\"1\"";
+    return dip + "/>";
+}
+
+// A Dip element with elements nested in it down to `depth` (DipData is 1).
+QByteArray dipNestedTo(int depth, const QByteArray &innermost = "<a/>")
+{
+    const int levels = depth - 4; // DipData, Dips, Dip and the innermost
+    return "<Dip id=\"1\">" + QByteArray("<a>").repeated(levels) + innermost
+        + QByteArray("</a>").repeated(levels) + "</Dip>";
+}
+
+// Serves its bytes as a pipe does: sequential, of unknown size, at most
+// `chunk` bytes a read, counting what the reader took.
 class PipeSource : public QIODevice
 {
 public:
-    explicit PipeSource(const QByteArray &bytes) : m_bytes(bytes)
+    explicit PipeSource(const QByteArray &bytes, qint64 chunk = std::numeric_limits<qint64>::max())
+        : m_bytes(bytes), m_chunk(chunk)
     {
         open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     }
@@ -68,7 +91,10 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        const qint64 count = qMin(maxSize, m_bytes.size() - m_served);
+        // Qt's reader guesses the encoding from the first four bytes and
+        // takes fewer in its first read for a truncated file.
+        const qint64 chunk = m_served == 0 ? qMax(m_chunk, qint64(4)) : m_chunk;
+        const qint64 count = qMin(qMin(maxSize, chunk), m_bytes.size() - m_served);
         memcpy(data, m_bytes.constData() + m_served, size_t(count));
         m_served += count;
         return count;
@@ -77,6 +103,7 @@ protected:
 
 private:
     const QByteArray m_bytes;
+    const qint64 m_chunk;
     qint64 m_served = 0;
 };
 
@@ -167,6 +194,8 @@ private slots:
     void damagedBytes();
     void hostileFiles_data();
     void hostileFiles();
+    void markupAcrossReads_data();
+    void markupAcrossReads();
     void textLimits_data();
     void textLimits();
     void fileSizeLimit_data();
@@ -585,6 +614,27 @@ void TestDocumentFile::refusedFiles_data()
         << QByteArray("<DipData><BaseInfo><ProjectName>&bogus;</ProjectName></BaseInfo></DipData>");
     QTest::newRow("bad UTF-8 declaration")
         << QByteArray("<?xml version=\"1.0\" encoding=\"nonsense\"?><DipData/>");
+    // No document of the program has a document type; its entities would
+    // multiply the text, or name other files.
+    const QByteArray named
+        = "<DipData><BaseInfo><ProjectName>&n;</ProjectName></BaseInfo></DipData>";
+    QTest::newRow("internal entity in the project name")
+        << "<!DOCTYPE DipData [<!ENTITY n \"name\">]>" + named;
+    QTest::newRow("external entity in the project name")
+        << "<!DOCTYPE DipData [<!ENTITY n SYSTEM \"/etc/hostname\">]>" + named;
+    QTest::newRow("document type without entities")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE DipData SYSTEM \"dipdata.dtd\">\n"
+                      "<DipData><BaseInfo><ProjectName>x</ProjectName></BaseInfo></DipData>");
+    // Read as bytes, other encodings could hide markup from the limits.
+    const QString sound = QLatin1String("<?xml version=\"1.0\"?><DipData><BaseInfo>"
+                                        "<ProjectName>x</ProjectName></BaseInfo></DipData>");
+    QTest::newRow("UTF-16 with a byte order mark")
+        << QTextCodec::codecForName("UTF-16")->fromUnicode(sound);
+    QTest::newRow("UTF-16 big-endian without one")
+        << QTextCodec::codecForName("UTF-16BE")->fromUnicode(sound);
+    QTest::newRow("Latin-1 declared")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>"
+                      "<DipData><BaseInfo><ProjectName>\xe9</ProjectName></BaseInfo></DipData>");
 }
 
 void TestDocumentFile::refusedFiles()
@@ -666,13 +716,48 @@ void TestDocumentFile::hostileFiles_data()
     QTest::newRow("deeply nested unknown elements")
         << "<DipData><Deep>" + QByteArray("<a>").repeated(depth)
             + QByteArray("</a>").repeated(depth) + "</Deep><Dips><Dip id=\"1\"/></Dips></DipData>"
-        << true;
+        << false;
     QTest::newRow("deeply nested inside a Dip") << "<DipData><Dips><Dip id=\"1\">"
             + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
-            + "</Dip></Dips></DipData>" << true;
+            + "</Dip></Dips></DipData>" << false;
     QTest::newRow("deeply nested inside ProjectName") << "<DipData><BaseInfo><ProjectName>x"
             + QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth)
-            + "</ProjectName></BaseInfo></DipData>" << true;
+            + "</ProjectName></BaseInfo></DipData>" << false;
+    QTest::newRow("nested to the limit") << documentWith({}, dipNestedTo(maxDepth)) << true;
+    QTest::newRow("nested one deeper") << documentWith({}, dipNestedTo(maxDepth + 1)) << false;
+    QTest::newRow("empty elements at the deepest level")
+        << documentWith({}, dipNestedTo(maxDepth, QByteArray("<b/>").repeated(50))) << true;
+    QTest::newRow("attributes to the limit")
+        << documentWith({}, dipWithAttributes(maxAttributes)) << true;
+    QTest::newRow("one attribute more")
+        << documentWith({}, dipWithAttributes(maxAttributes + 1)) << false;
+    // What the markup holds between quotes or inside comments, CDATA
+    // sections and processing instructions is no markup.
+    QTest::newRow("'>' and '/>' in a value, to the limit")
+        << documentWith({}, dipWithAttributes(maxAttributes, "notes=\"a>b/>\"")) << true;
+    QTest::newRow("'>' in a value, one attribute more")
+        << documentWith({}, dipWithAttributes(maxAttributes + 1, "notes=\"a>b\"")) << false;
+    QTest::newRow("quote in single quotes, one attribute more")
+        << documentWith({}, dipWithAttributes(maxAttributes + 1, "notes='\"'")) << false;
+    QTest::newRow("apostrophe in double quotes, one attribute more")
+        << documentWith({}, dipWithAttributes(maxAttributes + 1, "notes=\"'\"")) << false;
+    QTest::newRow("'=' in values, to the limit")
+        << documentWith({}, dipWithAttributes(maxAttributes, "notes=\"a=b=c\"")) << true;
+    const std::pair<const char *, QByteArray> sections[]
+        = { { "comment", "<!-- a=1 -> <x y=\" -->" },
+            { "CDATA section", "<![CDATA[ a=1 ]> <x y=\" ]]>" },
+            { "processing instruction", "<?pi a=1 > <x y=\" ?>" } };
+    for (const auto &[name, section] : sections) {
+        QTest::addRow("markup in a %s, then attributes to the limit", name)
+            << documentWith({}, section.repeated(40) + dipWithAttributes(maxAttributes)) << true;
+        QTest::addRow("markup in a %s, then one attribute more", name)
+            << documentWith({}, section + dipWithAttributes(maxAttributes + 1)) << false;
+    }
+    QTest::newRow("sections ending in runs of ']' and '?', then one attribute more")
+        << documentWith({}, "<![CDATA[ a ]]]]><?pi a ?\?>" + dipWithAttributes(maxAttributes + 1))
+        << false;
+    QTest::newRow("encoding declared in lower case")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"utf-8\"?><DipData/>") << true;
     QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE DipData [<!ENTITY a \"aaaaaaaaaa\">";
     QByteArray previous = "a";
     for (char name = 'b'; name <= 'k'; ++name) {
@@ -717,6 +802,36 @@ void TestDocumentFile::hostileFiles()
         QVERIFY(data.judgeZone.slideZone.size() < 400);
     }
     data.buildResultTexts();
+}
+
+void TestDocumentFile::markupAcrossReads_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("chunk");
+    QTest::addColumn<bool>("accepted");
+    const QByteArray sections = "<!-- -> <x y=\" --><![CDATA[ ]> <x y=\" ]]><?pi > <x y=\" ?>";
+    for (const qint64 chunk : { 1, 3 }) {
+        QTest::addRow("attributes to the limit, %lld-byte reads", chunk)
+            << documentWith({}, sections + dipWithAttributes(maxAttributes)) << chunk << true;
+        QTest::addRow("one attribute more, %lld-byte reads", chunk)
+            << documentWith({}, sections + dipWithAttributes(maxAttributes + 1)) << chunk << false;
+        QTest::addRow("nested one deeper, %lld-byte reads", chunk)
+            << documentWith({}, sections + dipNestedTo(maxDepth + 1)) << chunk << false;
+        QTest::addRow("document type, %lld-byte reads", chunk)
+            << documentWith({}, {}).replace("<DipData>", "<!DOCTYPE DipData><DipData>") << chunk
+            << false;
+    }
+}
+
+// The limits hold however the reads cut the markup.
+void TestDocumentFile::markupAcrossReads()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, chunk);
+    QFETCH(bool, accepted);
+    PipeSource pipe(file, chunk);
+    DataCenter data;
+    QCOMPARE(data.readDocument(&pipe), accepted);
 }
 
 void TestDocumentFile::textLimits_data()

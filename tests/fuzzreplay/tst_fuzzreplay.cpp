@@ -45,8 +45,8 @@ void TestFuzzReplay::replay_data()
     QVERIFY(addRows("regressions", FuzzTargets::documentPath) >= 3);
 }
 
-// The inputs that once broke an invariant, and the corpora that reach every
-// branch the fuzzer found, keep every invariant.
+// The inputs that once broke an invariant or took long, and the corpora that
+// reach every branch the fuzzer found, keep every invariant.
 void TestFuzzReplay::replay()
 {
     QFETCH(QString, path);
