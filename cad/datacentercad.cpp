@@ -5,6 +5,7 @@
 #include "core/netlabels.h"
 #include "fileio/replacingfile.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTextStream>
@@ -111,6 +112,11 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawWedges(sink, data, radius, textHeight, true);
 }
 
+bool writeAll(QIODevice *device, const QByteArray &bytes)
+{
+    return device->write(bytes) == bytes.size();
+}
+
 } // namespace
 
 QByteArray DataCenter::entityList() const
@@ -151,49 +157,53 @@ QString DataCenter::entityListText() const
 
 bool DataCenter::writeDxf(const QString &path)
 {
-    return writeReplacingFile(path, dxfDrawing(), 0600);
+    return writeReplacingFile(
+        path, [this](QIODevice *file) { return writeDxfDrawing(file); }, 0600);
 }
 
 QByteArray DataCenter::dxfDrawing() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeDxfDrawing(&buffer);
+    return buffer.data();
+}
+
+bool DataCenter::writeDxfDrawing(QIODevice *device) const
 {
     // The head carries $HANDSEED, the first handle after the entities, so
     // the entities are written first.
     const MakeDxf dxf;
     const int radius = cadRadius;
     const double textHeight = (cadTextHeight * 0.01) * radius;
-    QString entities;
-    entities.reserve(64 * 1024);
-    QTextStream body(&entities);
-    int handle = dxf.writeCompass(body, MakeDxf::lastTemplateHandle, radius, textHeight);
+    DxfText entities;
+    int handle
+        = dxf.writeCompass(entities.stream(), MakeDxf::lastTemplateHandle, radius, textHeight);
     {
-        DxfSink sink(body, handle);
+        DxfSink sink(entities, handle);
         drawSlope(sink, *this, radius, textHeight);
         handle = sink.lastHandle();
     }
-    handle = baseInfo.BigCircle ? writeDxfGreatCircles(body, handle, radius, textHeight)
-                                : writeDxfPoles(body, handle, radius, textHeight);
-    handle = judgeZone.writeZonesDxf(body, handle, radius, slope.direction);
-    body.flush();
+    handle = baseInfo.BigCircle ? writeDxfGreatCircles(entities, handle, radius, textHeight)
+                                : writeDxfPoles(entities, handle, radius, textHeight);
+    handle = judgeZone.writeZonesDxf(entities.stream(), handle, radius, slope.direction);
 
-    QString drawing;
-    drawing.reserve(entities.size() + 32 * 1024);
-    QTextStream out(&drawing);
-    dxf.writeHead(out, handle);
-    out << entities;
-    dxf.writeEnd(out, handle);
-    out.flush();
-    return MakeDxf::encode(drawing);
+    DxfText head;
+    dxf.writeHead(head.stream(), handle);
+    DxfText end;
+    dxf.writeEnd(end.stream(), handle);
+    return writeAll(device, head.bytes()) && writeAll(device, entities.bytes())
+        && writeAll(device, end.bytes());
 }
 
-int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,
-                                     double textHeight) const
+int DataCenter::writeDxfGreatCircles(DxfText &out, int handle, int radius, double textHeight) const
 {
     DxfSink sink(out, handle);
     drawGreatCircles(sink, *this, radius, textHeight);
     return sink.lastHandle();
 }
 
-int DataCenter::writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const
+int DataCenter::writeDxfPoles(DxfText &out, int handle, int radius, double textHeight) const
 {
     DxfSink sink(out, handle);
     drawPoles(sink, *this, radius, textHeight);
