@@ -76,7 +76,6 @@ QByteArray framed(const char *start, const char *end, const BitWriter &data)
     return out;
 }
 
-
 QByteArray classesSection()
 {
     struct ClassEntry
@@ -135,6 +134,13 @@ ObjectsSection objectsSection(const EncodedRecords &records)
         section.data.append(records.bytes().constData() + entry.offset, entry.size);
     }
     return section;
+}
+
+void ObjectsSection::append(const ObjectRecord &record)
+{
+    Q_ASSERT(offsets.isEmpty() || record.handle() > offsets.last().first);
+    offsets.append({ record.handle(), uint32_t(data.size()) });
+    data += record.encode();
 }
 
 QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets)

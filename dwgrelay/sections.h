@@ -37,6 +37,9 @@ struct ObjectsSection
 {
     QByteArray data;
     QVector<std::pair<uint32_t, uint32_t>> offsets; // handle -> offset, ascending handles
+
+    // Places a record after all others; its handle is above theirs.
+    void append(const ObjectRecord &record);
 };
 // Records are placed in ascending handle order.
 ObjectsSection objectsSection(const EncodedRecords &records);
