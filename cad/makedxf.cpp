@@ -296,31 +296,9 @@ int MakeDxf::writeCompass(QTextStream &out, int handle, int radius, double textH
     return sink.lastHandle();
 }
 
-DxfText::DxfText(int chunkLength) : m_chunkLength(chunkLength), m_stream(&m_text) { }
-
-void DxfText::entityEnded()
-{
-    m_stream.flush();
-    if (m_text.size() >= m_chunkLength)
-        encodeText();
-}
-
-const QByteArray &DxfText::bytes()
-{
-    m_stream.flush();
-    encodeText();
-    return m_bytes;
-}
-
-void DxfText::encodeText()
-{
-    m_bytes += MakeDxf::encode(m_text);
-    m_text.resize(0);
-}
-
 DxfSink::DxfSink(QTextStream &stream, int lastHandle) : out(stream), handle(lastHandle) { }
 
-DxfSink::DxfSink(DxfText &dxfText, int lastHandle)
+DxfSink::DxfSink(EncodedText &dxfText, int lastHandle)
     : out(dxfText.stream()), chunked(&dxfText), handle(lastHandle)
 {
 }

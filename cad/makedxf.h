@@ -1,11 +1,11 @@
 #pragma once
 
 #include "cad/cadsink.h"
+#include "cad/encodedtext.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <QTextStream>
 
 // Writes the DXF drawing record by record. Each entity writer takes the last
 // handle used and returns the last handle it used, so that the entities of a
@@ -42,38 +42,13 @@ public:
     int writeCompass(QTextStream &out, int handle, int radius, double textHeight) const;
 };
 
-// Text of a DXF file on its way out, written through stream() and kept only
-// in the file's code page: the UTF-16 text of a large drawing takes twice its
-// file. The text is encoded a chunk at a time, between two entities, so that
-// no label is cut apart.
-class DxfText
-{
-public:
-    explicit DxfText(int chunkLength = 1 << 20);
-    DxfText(const DxfText &) = delete;
-    DxfText &operator=(const DxfText &) = delete;
-
-    QTextStream &stream() { return m_stream; }
-    // Between two entities: encodes the text once it has grown to a chunk.
-    void entityEnded();
-    // Everything written, encoded.
-    const QByteArray &bytes();
-
-private:
-    void encodeText();
-
-    const int m_chunkLength;
-    QString m_text;
-    QTextStream m_stream;
-    QByteArray m_bytes;
-};
-
 // Feeds the entities of a drawing to a MakeDxf, threading the handle.
 class DxfSink : public CadSink
 {
 public:
     DxfSink(QTextStream &out, int lastHandle);
-    DxfSink(DxfText &text, int lastHandle);
+    // Writes to `text`, encoded in the file's code page between entities.
+    DxfSink(EncodedText &text, int lastHandle);
 
     int lastHandle() const { return handle; }
 
@@ -91,6 +66,6 @@ private:
 
     MakeDxf dxf;
     QTextStream &out;
-    DxfText *chunked = nullptr;
+    EncodedText *chunked = nullptr;
     int handle;
 };

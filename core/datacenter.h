@@ -14,7 +14,7 @@
 
 #include <array>
 
-class DxfText;
+class EncodedText;
 class QIODevice;
 class QXmlStreamWriter;
 
@@ -48,13 +48,13 @@ public:
     bool writeDxfDrawing(QIODevice *device) const;
     // The entity list handed to the DWG library, as UTF-8 XML.
     QByteArray entityList() const;
-    // The same list as text, the form the clipboard carries.
-    QString entityListText() const;
     bool copyToDwg(const QString &path, QString *failure = nullptr);
-    int writeDxfGreatCircles(DxfText &out, int handle, int radius, double textHeight) const;
-    int writeDxfPoles(DxfText &out, int handle, int radius, double textHeight) const;
-    void writeXmlGreatCircles(QXmlStreamWriter &writer, int radius, double textHeight) const;
-    void writeXmlPoles(QXmlStreamWriter &writer, int radius, double textHeight) const;
+    int writeDxfGreatCircles(EncodedText &out, int handle, int radius, double textHeight) const;
+    int writeDxfPoles(EncodedText &out, int handle, int radius, double textHeight) const;
+    void writeXmlGreatCircles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                              double textHeight) const;
+    void writeXmlPoles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                       double textHeight) const;
 
     BaseInfo baseInfo;
     bool analysisOff = true;

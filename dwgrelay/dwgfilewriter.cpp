@@ -19,12 +19,17 @@ namespace {
     Section storedSection(const char *name, int id, int pageStep, const QByteArray &data,
                           int encrypted = 0)
     {
-        return Section { name, id, false, roundUp(data.size(), pageStep), encrypted, data };
+        return Section { name, id, false, roundUp(data.size(), pageStep), encrypted, data, {}, 0 };
     }
 
     Section compressedSection(const char *name, int id, const QByteArray &data)
     {
-        return Section { name, id, true, 0x7400, 0, data };
+        return Section { name, id, true, CompressedPageSize, 0, data, {}, 0 };
+    }
+
+    Section compressedSection(const char *name, int id, CompressedPages &pages)
+    {
+        return Section { name, id, true, CompressedPageSize, 0, {}, pages.finish(), pages.size() };
     }
 
     QVector<Section> drawingSections(const Drawing &drawing)

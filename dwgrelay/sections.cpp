@@ -126,12 +126,10 @@ ObjectsSection objectsSection(const EncodedRecords &records)
     ObjectsSection section;
     RawWriter prefix;
     prefix.rl(ObjectsPrefix);
-    section.data = prefix.bytes;
-    section.data.reserve(prefix.bytes.size() + records.bytes().size());
-    section.offsets.reserve(entries.size());
+    section.data.append(prefix.bytes);
     for (const EncodedRecords::Entry &entry : entries) {
         section.offsets.append({ entry.handle, uint32_t(section.data.size()) });
-        section.data.append(records.bytes().constData() + entry.offset, entry.size);
+        section.data.append(records.bytes().mid(entry.offset, entry.size));
     }
     return section;
 }
@@ -140,7 +138,7 @@ void ObjectsSection::append(const ObjectRecord &record)
 {
     Q_ASSERT(offsets.isEmpty() || record.handle() > offsets.last().first);
     offsets.append({ record.handle(), uint32_t(data.size()) });
-    data += record.encode();
+    data.append(record.encode());
 }
 
 QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets)

@@ -1,25 +1,74 @@
 #include "chunkedxmlreader.h"
 
+#include <QTextCodec>
+
 namespace ACadLib {
+
+namespace {
+
+    QTextCodec *utf8Codec()
+    {
+        static QTextCodec *const codec = QTextCodec::codecForName("UTF-8");
+        return codec;
+    }
+
+} // namespace
 
 // A reader made from a string decodes as it would decode that string,
 // whatever encoding the text declares; the chunks are added to it.
 ChunkedXmlReader::ChunkedXmlReader(const QString &text, int chunkLength)
-    : m_text(text), m_chunkLength(qMax(2, chunkLength)), m_xml(QString())
+    : m_text(&text), m_chunkLength(qMax(2, chunkLength)), m_xml(QString())
 {
     addChunk();
 }
 
+ChunkedXmlReader::ChunkedXmlReader(const QByteArray &utf8, int chunkLength)
+    : m_utf8(&utf8), m_chunkLength(qMax(1, chunkLength)), m_xml(QString())
+{
+    addChunk();
+}
+
+qint64 ChunkedXmlReader::textLength(const QByteArray &utf8)
+{
+    qint64 length = 0;
+    int position = 0;
+    while (position < utf8.size())
+        length += nextChunk(utf8, &position, DefaultChunkLength).size();
+    return length;
+}
+
+// A chunk ends before an ASCII byte, which no UTF-8 sequence holds: each
+// chunk decodes as it would within the whole, a broken sequence included,
+// and only the first may start with a byte order mark.
+QString ChunkedXmlReader::nextChunk(const QByteArray &utf8, int *position, int chunkLength)
+{
+    const int start = *position;
+    int end = start + qMin(chunkLength, utf8.size() - start);
+    while (end < utf8.size() && uchar(utf8.at(end)) >= 0x80)
+        ++end;
+    *position = end;
+    return utf8Codec()->toUnicode(utf8.constData() + start, end - start);
+}
+
+QString ChunkedXmlReader::nextChunk()
+{
+    if (m_utf8)
+        return nextChunk(*m_utf8, &m_position, m_chunkLength);
+    int length = qMin(m_chunkLength, m_text->size() - m_position);
+    // A surrogate pair stays in one chunk, or each half would become a "?".
+    if (m_position + length < m_text->size()
+        && m_text->at(m_position + length - 1).isHighSurrogate())
+        --length;
+    const QString chunk = QString::fromRawData(m_text->constData() + m_position, length);
+    m_position += length;
+    return chunk;
+}
+
 bool ChunkedXmlReader::addChunk()
 {
-    if (m_added >= m_text.size())
+    if (m_position >= (m_utf8 ? m_utf8->size() : m_text->size()))
         return false;
-    int length = qMin(m_chunkLength, m_text.size() - m_added);
-    // A surrogate pair stays in one chunk, or each half would become a "?".
-    if (m_added + length < m_text.size() && m_text.at(m_added + length - 1).isHighSurrogate())
-        --length;
-    m_xml.addData(QString::fromRawData(m_text.constData() + m_added, length));
-    m_added += length;
+    m_xml.addData(nextChunk());
     return true;
 }
 

@@ -1,8 +1,11 @@
 #ifndef ACADLIB_CHUNKEDXMLREADER_H
 #define ACADLIB_CHUNKEDXMLREADER_H
 
+#include <QByteArray>
 #include <QString>
 #include <QXmlStreamReader>
+
+class QTextCodec;
 
 namespace ACadLib {
 
@@ -13,9 +16,17 @@ namespace ACadLib {
 class ChunkedXmlReader
 {
 public:
-    explicit ChunkedXmlReader(const QString &text, int chunkLength = 1 << 20);
+    static constexpr int DefaultChunkLength = 1 << 20;
+
+    explicit ChunkedXmlReader(const QString &text, int chunkLength = DefaultChunkLength);
+    // Reads the text that `utf8` holds, decoded as QMimeData decodes plain
+    // text; `chunkLength` counts bytes here.
+    explicit ChunkedXmlReader(const QByteArray &utf8, int chunkLength = DefaultChunkLength);
     ChunkedXmlReader(const ChunkedXmlReader &) = delete;
     ChunkedXmlReader &operator=(const ChunkedXmlReader &) = delete;
+
+    // The length of that text in UTF-16 units, decoded a chunk at a time.
+    static qint64 textLength(const QByteArray &utf8);
 
     // For what the token read last holds: name, attributes, text, error.
     const QXmlStreamReader &xml() const { return m_xml; }
@@ -32,11 +43,14 @@ public:
     void readToEnd();
 
 private:
+    static QString nextChunk(const QByteArray &utf8, int *position, int chunkLength);
+    QString nextChunk();
     bool addChunk();
 
-    const QString &m_text;
+    const QString *m_text = nullptr;
+    const QByteArray *m_utf8 = nullptr;
     const int m_chunkLength;
-    int m_added = 0;
+    int m_position = 0;
     QXmlStreamReader m_xml;
 };
 

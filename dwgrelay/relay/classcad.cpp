@@ -269,6 +269,53 @@ namespace {
         const QString slopeLineType = QLatin1String(dwg::SlopeLineType);
     };
 
+    // The clipboard's text in UTF-8, the form the program puts there: read
+    // so, it is not decoded into a copy of twice its size. The formats are
+    // those QMimeData::text() reads, in its order.
+    QByteArray plainText(const QMimeData &mime)
+    {
+        const QString utf8Format = QStringLiteral("text/plain;charset=utf-8");
+        return mime.data(mime.hasFormat(utf8Format) ? utf8Format : QStringLiteral("text/plain"));
+    }
+
+    bool readList(ChunkedXmlReader &reader, dwg::Drawing &drawing)
+    {
+        const QXmlStreamReader &xml = reader.xml();
+        if (!reader.readNextStartElement())
+            return false;
+
+        const QString versionKey = QStringLiteral("version");
+        double version = 0.0;
+        if (!xml.attributes().hasAttribute(versionKey)
+            || !readReal(xml.attributes().value(versionKey), &version) || version > NewestVersion)
+            return false;
+
+        ListReader list(reader, drawing);
+        bool hasChild = false;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::Invalid)
+                return false;
+            if (token == QXmlStreamReader::EndElement)
+                break; // the root's end
+            if (token == QXmlStreamReader::StartElement) {
+                hasChild = true;
+                if (!list.readEntity())
+                    return false;
+            } else if (token == QXmlStreamReader::Characters) {
+                // Indentation is no child node; other text is, and is skipped.
+                hasChild = hasChild || !xml.isWhitespace();
+            } else if (token == QXmlStreamReader::Comment
+                       || token == QXmlStreamReader::ProcessingInstruction
+                       || token == QXmlStreamReader::EntityReference) {
+                hasChild = true;
+            }
+        }
+        // The whole text must be well formed, not just the part read.
+        reader.readToEnd();
+        return !xml.hasError() && hasChild;
+    }
+
 } // namespace
 
 bool ClassCad::InitCaddoc(dwg::Drawing &drawing) const
@@ -282,40 +329,17 @@ bool ClassCad::ParseXml(const QString &text, dwg::Drawing &drawing) const
     if (text.size() > MaxTextLength)
         return false;
     ChunkedXmlReader reader(text);
-    const QXmlStreamReader &xml = reader.xml();
-    if (!reader.readNextStartElement())
-        return false;
+    return readList(reader, drawing);
+}
 
-    const QString versionKey = QStringLiteral("version");
-    double version = 0.0;
-    if (!xml.attributes().hasAttribute(versionKey)
-        || !readReal(xml.attributes().value(versionKey), &version) || version > NewestVersion)
+bool ClassCad::ParseXml(const QByteArray &utf8, dwg::Drawing &drawing) const
+{
+    // No byte decodes to more than one UTF-16 unit: only more bytes than
+    // the limit allows units need counting.
+    if (utf8.size() > MaxTextLength && ChunkedXmlReader::textLength(utf8) > MaxTextLength)
         return false;
-
-    ListReader list(reader, drawing);
-    bool hasChild = false;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::Invalid)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            break; // the root's end
-        if (token == QXmlStreamReader::StartElement) {
-            hasChild = true;
-            if (!list.readEntity())
-                return false;
-        } else if (token == QXmlStreamReader::Characters) {
-            // Indentation is no child node; other text is, and is skipped.
-            hasChild = hasChild || !xml.isWhitespace();
-        } else if (token == QXmlStreamReader::Comment
-                   || token == QXmlStreamReader::ProcessingInstruction
-                   || token == QXmlStreamReader::EntityReference) {
-            hasChild = true;
-        }
-    }
-    // The whole text must be well formed, not just the part read.
-    reader.readToEnd();
-    return !xml.hasError() && hasChild;
+    ChunkedXmlReader reader(utf8);
+    return readList(reader, drawing);
 }
 
 bool ClassCad::write(const QString &path) const
@@ -329,8 +353,7 @@ bool ClassCad::write(const QString &path) const
 
     dwg::Drawing drawing;
     InitCaddoc(drawing);
-    const QString text = mime->text();
-    if (!ParseXml(text, drawing))
+    if (!ParseXml(plainText(*mime), drawing))
         return false;
     return writeFresh(path, dwg::encodeDrawing(std::move(drawing)));
 }

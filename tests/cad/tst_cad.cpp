@@ -705,7 +705,7 @@ void TestCad::textIsEncodedAsAWholeWhateverItsChunks()
     const QByteArray expected = MakeDxf::encode(whole);
 
     for (int chunkLength = 1; chunkLength <= whole.size() + 1; ++chunkLength) {
-        DxfText text(chunkLength);
+        EncodedText text(MakeDxf::encode, chunkLength);
         DxfSink sink(text, MakeDxf::lastTemplateHandle);
         draw(sink);
         QVERIFY2(text.bytes() == expected, qPrintable(QString::number(chunkLength)));
