@@ -17,15 +17,21 @@ namespace {
 // A reader made from a string decodes as it would decode that string,
 // whatever encoding the text declares; the chunks are added to it.
 ChunkedXmlReader::ChunkedXmlReader(const QString &text, int chunkLength)
-    : m_text(&text), m_chunkLength(qMax(2, chunkLength)), m_xml(QString())
+    : ChunkedXmlReader(&text, nullptr, qMax(2, chunkLength), 0)
 {
     addChunk();
 }
 
 ChunkedXmlReader::ChunkedXmlReader(const QByteArray &utf8, int chunkLength)
-    : m_utf8(&utf8), m_chunkLength(qMax(1, chunkLength)), m_xml(QString())
+    : ChunkedXmlReader(nullptr, &utf8, qMax(1, chunkLength), 0)
 {
     addChunk();
+}
+
+ChunkedXmlReader::ChunkedXmlReader(const QString *text, const QByteArray *utf8, int chunkLength,
+                                   int position)
+    : m_text(text), m_utf8(utf8), m_chunkLength(chunkLength), m_position(position), m_xml(QString())
+{
 }
 
 qint64 ChunkedXmlReader::textLength(const QByteArray &utf8)
@@ -64,12 +70,31 @@ QString ChunkedXmlReader::nextChunk()
     return chunk;
 }
 
+bool ChunkedXmlReader::atTextEnd() const
+{
+    return m_position >= (m_utf8 ? m_utf8->size() : m_text->size());
+}
+
 bool ChunkedXmlReader::addChunk()
 {
-    if (m_position >= (m_utf8 ? m_utf8->size() : m_text->size()))
+    if (atTextEnd())
         return false;
     m_xml.addData(nextChunk());
     return true;
+}
+
+// A reader ends the document where its text ends after the root element,
+// though more may follow. What follows must be what may follow a root, as
+// a reader of the whole text would demand: a reader given it after an empty
+// root tells.
+bool ChunkedXmlReader::restFollowsRoot()
+{
+    if (atTextEnd())
+        return true;
+    ChunkedXmlReader rest(m_text, m_utf8, m_chunkLength, m_position);
+    rest.m_xml.addData(QStringLiteral("<r/>"));
+    rest.addChunk();
+    return rest.readToEnd();
 }
 
 QXmlStreamReader::TokenType ChunkedXmlReader::readNext()
@@ -128,12 +153,17 @@ QString ChunkedXmlReader::readElementText()
     }
 }
 
-void ChunkedXmlReader::readToEnd()
+bool ChunkedXmlReader::readToEnd()
 {
     for (;;) {
-        const QXmlStreamReader::TokenType token = readNext();
-        if (token == QXmlStreamReader::EndDocument || token == QXmlStreamReader::Invalid)
-            return;
+        switch (readNext()) {
+        case QXmlStreamReader::Invalid:
+            return false;
+        case QXmlStreamReader::EndDocument:
+            return restFollowsRoot();
+        default:
+            break;
+        }
     }
 }
 

@@ -39,10 +39,13 @@ public:
     // The text of the current element with that of its child elements
     // (QXmlStreamReader::IncludeChildElements).
     QString readElementText();
-    // Reads on to the end of the document or the first error.
-    void readToEnd();
+    // Reads on to the end of the text; whether all of it was well formed.
+    bool readToEnd();
 
 private:
+    ChunkedXmlReader(const QString *text, const QByteArray *utf8, int chunkLength, int position);
+    bool atTextEnd() const;
+    bool restFollowsRoot();
     static QString nextChunk(const QByteArray &utf8, int *position, int chunkLength);
     QString nextChunk();
     bool addChunk();

@@ -312,8 +312,7 @@ namespace {
             }
         }
         // The whole text must be well formed, not just the part read.
-        reader.readToEnd();
-        return !xml.hasError() && hasChild;
+        return reader.readToEnd() && hasChild;
     }
 
 } // namespace
