@@ -1146,7 +1146,12 @@ void TestDwgRelay::replayFuzzInputs()
             dwg::Drawing drawing;
             const ACadLib::ClassCad cad;
             cad.InitCaddoc(drawing);
-            if (cad.ParseXml(QString::fromUtf8(bytes), drawing)) {
+            const bool converted = cad.ParseXml(bytes, drawing);
+            // The bytes on the clipboard convert as the text they decode to.
+            dwg::Drawing fromText;
+            QCOMPARE(cad.ParseXml(QTextCodec::codecForName("UTF-8")->toUnicode(bytes), fromText),
+                     converted);
+            if (converted) {
                 probe::Container container;
                 QString error;
                 QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),
