@@ -7,7 +7,6 @@
 #include "fileio/replacingfile.h"
 #include "viewers/resulttextdialog.h"
 
-#include <QBuffer>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
@@ -17,6 +16,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace {
 // The formats and the suffix of each output, in the order of the help text.
@@ -32,6 +32,24 @@ QString suffixOf(const QString &format)
 
 // Larger pictures would need gigabytes for one bitmap.
 constexpr int largestSide = 10000;
+
+// Copies what is left of `from` to `to` a block at a time. False when a
+// read failed (`reason` says why) or a write did.
+bool copyFile(QFile &from, QIODevice *to, QString *reason)
+{
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = from.read(block.data(), block.size());
+        if (read < 0) {
+            *reason = from.errorString();
+            return false;
+        }
+        if (read == 0)
+            return true;
+        if (to->write(block.constData(), read) != read)
+            return false;
+    }
+}
 
 void writeTo(FILE *stream, const QString &text)
 {
@@ -183,49 +201,57 @@ void BatchExport::exportDocument(const QString &file)
 bool BatchExport::writeOutput(DataCenter &document, const QString &format, const QString &path,
                               OutputReaders readers, QString *reason) const
 {
-    // The built-in style: the user's settings are never read here.
-    const DrawingStyle style;
-    const NetPicture::DrawNet drawNet = NetPicture::ofDocument(document, style);
-    QByteArray bytes;
-    FigureExport::Format figure;
-    if (FigureExport::formatOfName(format, &figure)) {
-        bytes = FigureExport::render(figure, m_size, drawNet, document.baseInfo.ProjectName);
-    } else if (format == QLatin1String("report")) {
-        QBuffer report(&bytes);
-        report.open(QIODevice::WriteOnly | QIODevice::Text);
-        document.writeReport(&report, FigureExport::image(m_size, drawNet));
-    } else if (format == QLatin1String("txt")) {
+    if (format == QLatin1String("dwg"))
+        return writeDrawing(document, path, readers, reason);
+    if (format == QLatin1String("txt")) {
         document.buildResultTexts();
-        bytes
+        const QByteArray text
             = ResultTextDialog::defaultResultText(document.resultTexts[0], document.resultTexts[1],
                                                   document.resultTexts[2], document.baseInfo.Topple)
                   .toUtf8();
-    } else if (format == QLatin1String("dxf")) {
-        bytes = document.dxfDrawing();
-    } else if (!drawingBytes(document, &bytes, reason)) {
-        if (reason->isEmpty())
-            *reason = tr("DWG库未能写入文件");
-        return false;
+        return writeNamedOutput(path, text, readers, reason);
     }
-    return writeNamedOutput(path, bytes, readers, reason);
+    // The built-in style: the user's settings are never read here.
+    const DrawingStyle style;
+    const NetPicture::DrawNet drawNet = NetPicture::ofDocument(document, style);
+    std::function<bool(QIODevice *)> write;
+    FigureExport::Format figure;
+    if (FigureExport::formatOfName(format, &figure)) {
+        write = [&](QIODevice *file) {
+            FigureExport::write(file, figure, m_size, drawNet, document.baseInfo.ProjectName);
+            return true;
+        };
+    } else if (format == QLatin1String("report")) {
+        write = [&](QIODevice *file) {
+            file->setTextModeEnabled(true);
+            return document.writeReport(file, FigureExport::image(m_size, drawNet));
+        };
+    } else {
+        write = [&document](QIODevice *file) { return document.writeDxfDrawing(file); };
+    }
+    return writeNamedOutput(path, write, readers, reason);
 }
 
 // The library writes its drawings for the owner alone; written through a
 // private folder, the drawing gets the permissions of the other outputs and
 // replaces an older file only when complete, as they do.
-bool BatchExport::drawingBytes(DataCenter &document, QByteArray *bytes, QString *reason)
+bool BatchExport::writeDrawing(DataCenter &document, const QString &path, OutputReaders readers,
+                               QString *reason)
 {
     const QTemporaryDir folder;
-    const QString drawing = folder.filePath(QStringLiteral("drawing.dwg"));
-    if (!folder.isValid() || !document.copyToDwg(drawing, reason))
-        return false;
-    QFile file(drawing);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *reason = file.errorString();
+    QFile drawing(folder.filePath(QStringLiteral("drawing.dwg")));
+    if (!folder.isValid() || !document.copyToDwg(drawing.fileName(), reason)) {
+        if (reason->isEmpty())
+            *reason = tr("DWG库未能写入文件");
         return false;
     }
-    *bytes = file.readAll();
-    return true;
+    if (!drawing.open(QIODevice::ReadOnly)) {
+        *reason = drawing.errorString();
+        return false;
+    }
+    return writeNamedOutput(
+        path, [&drawing, reason](QIODevice *file) { return copyFile(drawing, file, reason); },
+        readers, reason);
 }
 
 void BatchExport::fail(const QString &file, const QString &reason)

@@ -38,7 +38,8 @@ private:
     void exportDocument(const QString &file);
     bool writeOutput(DataCenter &document, const QString &format, const QString &path,
                      OutputReaders readers, QString *reason) const;
-    static bool drawingBytes(DataCenter &document, QByteArray *bytes, QString *reason);
+    static bool writeDrawing(DataCenter &document, const QString &path, OutputReaders readers,
+                             QString *reason);
     void fail(const QString &file, const QString &reason);
 
     QStringList m_formats;

@@ -71,11 +71,18 @@ QByteArray FigureExport::render(Format format, QSize size, const NetPicture::Dra
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
+    write(&buffer, format, size, drawNet, title);
+    return buffer.data();
+}
+
+void FigureExport::write(QIODevice *device, Format format, QSize size,
+                         const NetPicture::DrawNet &drawNet, const QString &title)
+{
     if (format == Png) {
-        image(size, drawNet).save(&buffer, "PNG");
+        image(size, drawNet).save(device, "PNG");
     } else if (format == Svg) {
         QSvgGenerator svg;
-        svg.setOutputDevice(&buffer);
+        svg.setOutputDevice(device);
         // At the CSS pixel's resolution a browser shows it at its pixel size.
         svg.setResolution(96);
         svg.setSize(size);
@@ -84,7 +91,7 @@ QByteArray FigureExport::render(Format format, QSize size, const NetPicture::Dra
         paintOnWhite(svg, size, drawNet);
     } else {
         // One point per pixel: the page is the picture.
-        QPdfWriter pdf(&buffer);
+        QPdfWriter pdf(device);
         pdf.setResolution(72);
         pdf.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
         pdf.setPageMargins(QMarginsF());
@@ -92,7 +99,6 @@ QByteArray FigureExport::render(Format format, QSize size, const NetPicture::Dra
         pdf.setCreator(QCoreApplication::applicationName());
         paintOnWhite(pdf, size, drawNet);
     }
-    return buffer.data();
 }
 
 bool FigureExport::exportWindowFigure(MdiChild *child)

@@ -8,6 +8,7 @@
 #include <QString>
 
 class MdiChild;
+class QIODevice;
 class QWidget;
 
 // The net as a figure file: a PNG bitmap, or SVG and PDF drawings whose
@@ -27,6 +28,9 @@ public:
     // The figure's bytes: `size` pixels (points in a PDF) on white.
     static QByteArray render(Format format, QSize size, const NetPicture::DrawNet &drawNet,
                              const QString &title);
+    // The same bytes written to `device` as they are made.
+    static void write(QIODevice *device, Format format, QSize size,
+                      const NetPicture::DrawNet &drawNet, const QString &title);
 
     // Asks for a file and writes the window's picture (the copied picture's
     // size, modes and style) in the format of the chosen filter. Shows any

@@ -50,10 +50,22 @@ bool writeOutputFile(const QString &path, const QByteArray &bytes, QString *reas
 bool writeNamedOutput(const QString &path, const QByteArray &bytes, OutputReaders readers,
                       QString *reason)
 {
+    return writeNamedOutput(
+        path,
+        [&bytes](QIODevice *file) {
+            file->write(bytes);
+            return true;
+        },
+        readers, reason);
+}
+
+bool writeNamedOutput(const QString &path, const std::function<bool(QIODevice *)> &write,
+                      OutputReaders readers, QString *reason)
+{
     int error = 0;
-    if (writeReplacingFile(path, bytes, readers == OutputReaders::OwnerOnly ? 0600 : 0666, &error))
+    if (writeReplacingFile(path, write, readers == OutputReaders::OwnerOnly ? 0600 : 0666, &error))
         return true;
-    if (reason)
+    if (reason && error != 0)
         *reason = (error == EPERM || error == EACCES) && isOtherUsersEntry(path)
             ? QCoreApplication::translate("OutputFile", "同名的文件属于其他用户，不能替换")
             : systemErrorText(error);

@@ -5,8 +5,10 @@
 #include "core/netlabels.h"
 #include "fileio/replacingfile.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTextStream>
 #include <QXmlStreamWriter>
 
@@ -111,21 +113,22 @@ void drawPoles(CadSink &sink, const DataCenter &data, int radius, double textHei
     drawWedges(sink, data, radius, textHeight, true);
 }
 
+bool writeAll(QIODevice *device, const QByteArray &bytes)
+{
+    return device->write(bytes) == bytes.size();
+}
+
 } // namespace
 
 QByteArray DataCenter::entityList() const
 {
-    return entityListText().toUtf8();
-}
-
-QString DataCenter::entityListText() const
-{
-    // Written as text, which the clipboard takes: encoding a list of hundreds
-    // of megabytes to UTF-8 and back cost as much as writing it. A writer on
-    // a string leaves the encoding out of the declaration, so it is written
-    // here; the writer starts the root on the next line, as after its own.
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-    QXmlStreamWriter writer(&text);
+    // Kept in UTF-8 as it is written: as a string, the list of a large
+    // document takes twice as much. A writer on a string leaves the encoding
+    // out of the declaration, so it is written here; the writer starts the
+    // root on the next line, as after its own.
+    EncodedText list([](const QString &text) { return text.toUtf8(); });
+    list.string()->append(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    QXmlStreamWriter writer(list.string());
     writer.setAutoFormatting(true);
     writer.writeStartElement(QStringLiteral("entities"));
     writer.writeAttribute(QStringLiteral("version"), QStringLiteral("1.0"));
@@ -139,53 +142,58 @@ QString DataCenter::entityListText() const
         drawSlope(sink, *this, radius, textHeight);
     }
     if (baseInfo.BigCircle)
-        writeXmlGreatCircles(writer, radius, textHeight);
+        writeXmlGreatCircles(writer, list, radius, textHeight);
     else
-        writeXmlPoles(writer, radius, textHeight);
+        writeXmlPoles(writer, list, radius, textHeight);
     judgeZone.writeZonesXml(writer, radius, slope.direction);
 
     writer.writeEndElement();
     writer.writeEndDocument();
-    return text;
+    return list.bytes();
 }
 
 bool DataCenter::writeDxf(const QString &path)
 {
-    return writeReplacingFile(path, dxfDrawing(), 0600);
+    return writeReplacingFile(
+        path, [this](QIODevice *file) { return writeDxfDrawing(file); }, 0600);
 }
 
 QByteArray DataCenter::dxfDrawing() const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    writeDxfDrawing(&buffer);
+    return buffer.data();
+}
+
+bool DataCenter::writeDxfDrawing(QIODevice *device) const
 {
     // The head carries $HANDSEED, the first handle after the entities, so
     // the entities are written first.
     const MakeDxf dxf;
     const int radius = cadRadius;
     const double textHeight = (cadTextHeight * 0.01) * radius;
-    QString entities;
-    entities.reserve(64 * 1024);
-    QTextStream body(&entities);
-    int handle = dxf.writeCompass(body, MakeDxf::lastTemplateHandle, radius, textHeight);
+    EncodedText entities(MakeDxf::encode);
+    int handle
+        = dxf.writeCompass(entities.stream(), MakeDxf::lastTemplateHandle, radius, textHeight);
     {
-        DxfSink sink(body, handle);
+        DxfSink sink(entities, handle);
         drawSlope(sink, *this, radius, textHeight);
         handle = sink.lastHandle();
     }
-    handle = baseInfo.BigCircle ? writeDxfGreatCircles(body, handle, radius, textHeight)
-                                : writeDxfPoles(body, handle, radius, textHeight);
-    handle = judgeZone.writeZonesDxf(body, handle, radius, slope.direction);
-    body.flush();
+    handle = baseInfo.BigCircle ? writeDxfGreatCircles(entities, handle, radius, textHeight)
+                                : writeDxfPoles(entities, handle, radius, textHeight);
+    handle = judgeZone.writeZonesDxf(entities.stream(), handle, radius, slope.direction);
 
-    QString drawing;
-    drawing.reserve(entities.size() + 32 * 1024);
-    QTextStream out(&drawing);
-    dxf.writeHead(out, handle);
-    out << entities;
-    dxf.writeEnd(out, handle);
-    out.flush();
-    return MakeDxf::encode(drawing);
+    EncodedText head(MakeDxf::encode);
+    dxf.writeHead(head.stream(), handle);
+    EncodedText end(MakeDxf::encode);
+    dxf.writeEnd(end.stream(), handle);
+    return writeAll(device, head.bytes()) && writeAll(device, entities.bytes())
+        && writeAll(device, end.bytes());
 }
 
-int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,
+int DataCenter::writeDxfGreatCircles(EncodedText &out, int handle, int radius,
                                      double textHeight) const
 {
     DxfSink sink(out, handle);
@@ -193,22 +201,24 @@ int DataCenter::writeDxfGreatCircles(QTextStream &out, int handle, int radius,
     return sink.lastHandle();
 }
 
-int DataCenter::writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const
+int DataCenter::writeDxfPoles(EncodedText &out, int handle, int radius, double textHeight) const
 {
     DxfSink sink(out, handle);
     drawPoles(sink, *this, radius, textHeight);
     return sink.lastHandle();
 }
 
-void DataCenter::writeXmlGreatCircles(QXmlStreamWriter &writer, int radius, double textHeight) const
+void DataCenter::writeXmlGreatCircles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                                      double textHeight) const
 {
-    XmlSink sink(writer);
+    XmlSink sink(writer, list);
     drawGreatCircles(sink, *this, radius, textHeight);
 }
 
-void DataCenter::writeXmlPoles(QXmlStreamWriter &writer, int radius, double textHeight) const
+void DataCenter::writeXmlPoles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                               double textHeight) const
 {
-    XmlSink sink(writer);
+    XmlSink sink(writer, list);
     drawPoles(sink, *this, radius, textHeight);
 }
 
@@ -218,7 +228,10 @@ bool DataCenter::copyToDwg(const QString &path, QString *failure)
     if (qGuiApp) {
         QClipboard *clipboard = QGuiApplication::clipboard();
         clipboard->clear();
-        clipboard->setText(entityListText());
+        // Plain text in UTF-8, which the library takes as it is.
+        auto *text = new QMimeData;
+        text->setData(QStringLiteral("text/plain"), entityList());
+        clipboard->setMimeData(text);
     }
     const MakeDwg dwg;
     if (!dwg.checkRuntime())

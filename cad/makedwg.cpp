@@ -155,31 +155,46 @@ bool MakeDwg::callDwgLibrary(const QStringList &candidates, const QString &path,
 
 XmlSink::XmlSink(QXmlStreamWriter &xmlWriter) : writer(xmlWriter) { }
 
+XmlSink::XmlSink(QXmlStreamWriter &xmlWriter, EncodedText &text) : writer(xmlWriter), chunked(&text)
+{
+}
+
+void XmlSink::entityEnded()
+{
+    if (chunked)
+        chunked->entityEnded();
+}
+
 void XmlSink::arc(QPointF centre, double radius, double startAngle, double endAngle, int type,
                   int colour, double scale)
 {
     dwg.writeArc(writer, centre.x(), centre.y(), radius, startAngle, endAngle, type, colour, scale);
+    entityEnded();
 }
 
 void XmlSink::circle(QPointF centre, double radius, int type, int colour, double scale)
 {
     dwg.writeCircle(writer, centre.x(), centre.y(), radius, type, colour, scale);
+    entityEnded();
 }
 
 void XmlSink::line(QPointF from, QPointF to, int type, int colour, double scale)
 {
     dwg.writeLine(writer, from.x(), from.y(), to.x(), to.y(), type, colour, scale);
+    entityEnded();
 }
 
 void XmlSink::cross(QPointF centre, int radius)
 {
     dwg.writeCross(writer, centre.x(), centre.y(), radius);
+    entityEnded();
 }
 
 // The entity list gives every outline the zone colour.
 void XmlSink::polyline(const QVector<QPointF> &points, int type, double scale)
 {
     dwg.writePolyline(writer, points, type, scale);
+    entityEnded();
 }
 
 void XmlSink::text(QPointF position, double height, const QString &string, int horizontal,
@@ -187,4 +202,5 @@ void XmlSink::text(QPointF position, double height, const QString &string, int h
 {
     dwg.writeText(writer, position.x(), position.y(), height, string, horizontal, vertical,
                   rotation);
+    entityEnded();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cad/cadsink.h"
+#include "cad/encodedtext.h"
 
 #include <QObject>
 #include <QString>
@@ -50,6 +51,8 @@ class XmlSink : public CadSink
 {
 public:
     explicit XmlSink(QXmlStreamWriter &writer);
+    // For a writer on `text`'s string, encoding it between entities.
+    XmlSink(QXmlStreamWriter &writer, EncodedText &text);
 
     void arc(QPointF centre, double radius, double startAngle, double endAngle, int type,
              int colour, double scale) override;
@@ -61,6 +64,9 @@ public:
               double rotation) override;
 
 private:
+    void entityEnded();
+
     MakeDwg dwg;
     QXmlStreamWriter &writer;
+    EncodedText *chunked = nullptr;
 };

@@ -311,27 +311,42 @@ int MakeDxf::writeCompass(QTextStream &out, int handle, int radius, double textH
 
 DxfSink::DxfSink(QTextStream &stream, int lastHandle) : out(stream), handle(lastHandle) { }
 
+DxfSink::DxfSink(EncodedText &dxfText, int lastHandle)
+    : out(dxfText.stream()), chunked(&dxfText), handle(lastHandle)
+{
+}
+
+void DxfSink::entityEnded()
+{
+    if (chunked)
+        chunked->entityEnded();
+}
+
 void DxfSink::arc(QPointF centre, double radius, double startAngle, double endAngle, int type,
                   int colour, double scale)
 {
     handle = dxf.writeArc(out, handle, centre.x(), centre.y(), radius, startAngle, endAngle, type,
                           colour, scale);
+    entityEnded();
 }
 
 void DxfSink::circle(QPointF centre, double radius, int type, int colour, double scale)
 {
     handle = dxf.writeCircle(out, handle, centre.x(), centre.y(), radius, type, colour, scale);
+    entityEnded();
 }
 
 // A LINE's colour follows from its type (zone or plain).
 void DxfSink::line(QPointF from, QPointF to, int type, int, double scale)
 {
     handle = dxf.writeLine(out, handle, from.x(), from.y(), to.x(), to.y(), type, scale);
+    entityEnded();
 }
 
 void DxfSink::cross(QPointF centre, int radius)
 {
     handle = dxf.writeCross(out, handle, centre.x(), centre.y(), radius);
+    entityEnded();
 }
 
 void DxfSink::polyline(const QVector<QPointF> &points, int type, double scale)
@@ -339,6 +354,7 @@ void DxfSink::polyline(const QVector<QPointF> &points, int type, double scale)
     handle = dxf.writePolylineHeader(out, handle, points.size(), type, scale);
     for (const QPointF &point : points)
         dxf.writeVertex(out, point.x(), point.y());
+    entityEnded();
 }
 
 void DxfSink::text(QPointF position, double height, const QString &string, int horizontal,
@@ -346,4 +362,5 @@ void DxfSink::text(QPointF position, double height, const QString &string, int h
 {
     handle = dxf.writeText(out, handle, position.x(), position.y(), height, string, horizontal,
                            vertical, rotation);
+    entityEnded();
 }

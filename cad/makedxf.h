@@ -1,12 +1,11 @@
 #pragma once
 
 #include "cad/cadsink.h"
+#include "cad/encodedtext.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-
-class QTextStream;
 
 // Writes the DXF drawing record by record. Each entity writer takes the last
 // handle used and returns the last handle it used, so that the entities of a
@@ -48,6 +47,8 @@ class DxfSink : public CadSink
 {
 public:
     DxfSink(QTextStream &out, int lastHandle);
+    // Writes to `text`, encoded in the file's code page between entities.
+    DxfSink(EncodedText &text, int lastHandle);
 
     int lastHandle() const { return handle; }
 
@@ -61,7 +62,10 @@ public:
               double rotation) override;
 
 private:
+    void entityEnded();
+
     MakeDxf dxf;
     QTextStream &out;
+    EncodedText *chunked = nullptr;
     int handle;
 };

@@ -14,8 +14,8 @@
 
 #include <array>
 
+class EncodedText;
 class QIODevice;
-class QTextStream;
 class QXmlStreamWriter;
 
 // Everything that belongs to one document: settings, slope, planes, the
@@ -43,15 +43,18 @@ public:
     bool writeDxf(const QString &path);
     // The DXF file's bytes, in its code page.
     QByteArray dxfDrawing() const;
+    // The same bytes written to `device` as they are made; false when a
+    // write failed.
+    bool writeDxfDrawing(QIODevice *device) const;
     // The entity list handed to the DWG library, as UTF-8 XML.
     QByteArray entityList() const;
-    // The same list as text, the form the clipboard carries.
-    QString entityListText() const;
     bool copyToDwg(const QString &path, QString *failure = nullptr);
-    int writeDxfGreatCircles(QTextStream &out, int handle, int radius, double textHeight) const;
-    int writeDxfPoles(QTextStream &out, int handle, int radius, double textHeight) const;
-    void writeXmlGreatCircles(QXmlStreamWriter &writer, int radius, double textHeight) const;
-    void writeXmlPoles(QXmlStreamWriter &writer, int radius, double textHeight) const;
+    int writeDxfGreatCircles(EncodedText &out, int handle, int radius, double textHeight) const;
+    int writeDxfPoles(EncodedText &out, int handle, int radius, double textHeight) const;
+    void writeXmlGreatCircles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                              double textHeight) const;
+    void writeXmlPoles(QXmlStreamWriter &writer, EncodedText &list, int radius,
+                       double textHeight) const;
 
     BaseInfo baseInfo;
     bool analysisOff = true;

@@ -90,13 +90,53 @@ namespace {
 
 } // namespace
 
+CompressedPages::CompressedPages(int pageSize) : m_pageSize(pageSize)
+{
+    m_page.reserve(pageSize);
+}
+
+void CompressedPages::append(const QByteArray &bytes)
+{
+    m_size += bytes.size();
+    for (int from = 0; from < bytes.size();) {
+        const int count = qMin(bytes.size() - from, m_pageSize - m_page.size());
+        m_page.append(bytes.constData() + from, count);
+        from += count;
+        if (m_page.size() == m_pageSize)
+            compressPage();
+    }
+}
+
+QVector<QByteArray> CompressedPages::finish()
+{
+    if (!m_page.isEmpty() || m_stored.isEmpty()) {
+        m_page.append(QByteArray(m_pageSize - m_page.size(), '\0'));
+        compressPage();
+    }
+    return m_stored;
+}
+
+void CompressedPages::compressPage()
+{
+    m_stored.append(dwg::compressPage(m_page));
+    // The compressor leaves room to grow that thousands of kept pages would waste.
+    m_stored.last().squeeze();
+    m_page.resize(0);
+}
+
+int Section::pageCount() const
+{
+    if (!storedPages.isEmpty())
+        return storedPages.size();
+    return qMax(1, (data.size() + pageSize - 1) / pageSize);
+}
+
 uint32_t dataAddressAfter(const QVector<Section> &storedSections)
 {
     uint32_t address = FileHeaderSize;
     for (const Section &section : storedSections) {
         Q_ASSERT(!section.compressed);
-        const int pages = qMax(1, (section.data.size() + section.pageSize - 1) / section.pageSize);
-        address += uint32_t(pages * (0x20 + roundUp(section.pageSize, 0x20)));
+        address += uint32_t(section.pageCount() * (0x20 + roundUp(section.pageSize, 0x20)));
     }
     return address + 0x20;
 }
@@ -151,10 +191,13 @@ QByteArray assembleFile(const QVector<Section> &sections, const ContainerOptions
 
     for (int s = 0; s < sections.size(); ++s) {
         const Section &section = sections[s];
-        const int pages = qMax(1, (section.data.size() + section.pageSize - 1) / section.pageSize);
+        const int pages = section.pageCount();
         for (int k = 0; k < pages; ++k) {
-            const QByteArray plain = pageBuffer.page(section, k);
-            const QByteArray stored = section.compressed ? compressPage(plain) : plain;
+            QByteArray stored = section.storedPages.value(k);
+            if (stored.isEmpty()) {
+                const QByteArray plain = pageBuffer.page(section, k);
+                stored = section.compressed ? compressPage(plain) : plain;
+            }
             const uint32_t offset = uint32_t(file.size());
             const uint64_t start = uint64_t(k) * uint64_t(section.pageSize);
             file += dataPageHeader(section.id, stored, start, offset);
@@ -192,7 +235,7 @@ QByteArray assembleFile(const QVector<Section> &sections, const ContainerOptions
     info.append(QByteArray(64, '\0'));
     for (int s : order) {
         const Section &section = sections[s];
-        appendRLL(info, uint64_t(section.data.size()));
+        appendRLL(info, uint64_t(section.size()));
         appendRL(info, uint32_t(sectionPages[s].size()));
         appendRL(info, uint32_t(section.pageSize));
         appendRL(info, 1);

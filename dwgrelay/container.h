@@ -6,15 +6,48 @@
 
 namespace dwg {
 
+// Plaintext bytes in each page of a compressed section.
+constexpr int CompressedPageSize = 0x7400;
+
+// The plaintext pages of a compressed section, compressed as they fill up so
+// that only the stored pages are kept: the objects of a large drawing take
+// twice as much uncompressed.
+class CompressedPages
+{
+public:
+    explicit CompressedPages(int pageSize = CompressedPageSize);
+
+    void append(const QByteArray &bytes);
+    // Plaintext bytes appended.
+    qint64 size() const { return m_size; }
+    // The stored pages, the last one filled up with zeros as every page is.
+    QVector<QByteArray> finish();
+
+private:
+    void compressPage();
+
+    int m_pageSize;
+    qint64 m_size = 0;
+    QByteArray m_page;
+    QVector<QByteArray> m_stored;
+};
+
 // One logical section as the container stores it.
 struct Section
 {
     QByteArray name; // "AcDb:Header", ...
     int id = 0;
     bool compressed = true;
-    int pageSize = 0x7400; // plaintext bytes per page
+    int pageSize = CompressedPageSize; // plaintext bytes per page
     int encrypted = 0;
     QByteArray data;
+    // Of a compressed section whose pages were compressed as it was made;
+    // `data` then stays empty and `storedSize` counts its plaintext.
+    QVector<QByteArray> storedPages;
+    qint64 storedSize = 0;
+
+    qint64 size() const { return storedPages.isEmpty() ? data.size() : storedSize; }
+    int pageCount() const;
 };
 
 struct ContainerOptions

@@ -84,6 +84,14 @@ struct Entity
     double rotation = 0.0; // radians
 };
 
+} // namespace dwg
+
+// Its members all move in memory as they are: a list of millions of entities
+// grows in place instead of being copied.
+Q_DECLARE_TYPEINFO(dwg::Entity, Q_MOVABLE_TYPE);
+
+namespace dwg {
+
 struct HeaderSettings
 {
     int insertionUnits = 4;

@@ -141,17 +141,24 @@ QVector<ObjectRecord> polylineRecords(const Entity &polyline, const EntityHandle
     return records;
 }
 
-void writeEntityObjects(const WriteContext &context, EncodedRecords &out)
+void writeEntityObjects(const WriteContext &context, ObjectsSection &out)
 {
     const QVector<Entity> &entities = context.drawing.entities;
     for (int i = 0; i < entities.size(); ++i) {
         const Entity &entity = entities[i];
-        const EntityHandles &handles = context.entityHandles[i];
+        const EntityHandles handles = context.handlesOf(i);
         const ObjectRecord::EntityCommon common = entityCommon(context, entity);
         switch (entity.kind) {
-        case EntityKind::Polyline2D:
-            out += polylineRecords(entity, handles, common);
+        case EntityKind::Polyline2D: {
+            // The vertices' handles come first, then the polyline's, then
+            // its SEQEND's.
+            const QVector<ObjectRecord> records = polylineRecords(entity, handles, common);
+            for (int k = 1; k < records.size() - 1; ++k)
+                out.append(records[k]);
+            out.append(records.first());
+            out.append(records.last());
             break;
+        }
         case EntityKind::Text: {
             uint32_t style = context.textStyle(entity.textStyle);
             out.append(textRecord(entity, context.encode(entity.text), handles.entity, common,

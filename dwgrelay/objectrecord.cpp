@@ -79,13 +79,6 @@ void EncodedRecords::append(const ObjectRecord &record)
     m_entries.append({ record.handle(), offset, m_bytes.size() - offset });
 }
 
-EncodedRecords &EncodedRecords::operator+=(const QVector<ObjectRecord> &records)
-{
-    for (const ObjectRecord &record : records)
-        append(record);
-    return *this;
-}
-
 QByteArray ObjectRecord::encode() const
 {
     BitWriter record;

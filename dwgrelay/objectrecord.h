@@ -108,8 +108,8 @@ private:
     uint32_t m_handle;
 };
 
-// Object records encoded as they are added, only their bytes kept: a drawing
-// of a million entities makes millions of records.
+// Object records encoded as they are added, in any order, only their bytes
+// kept; objectsSection() puts them in handle order.
 class EncodedRecords
 {
 public:
@@ -121,9 +121,7 @@ public:
     };
 
     void append(const ObjectRecord &record);
-    EncodedRecords &operator+=(const QVector<ObjectRecord> &records);
 
-    int size() const { return m_entries.size(); }
     const QVector<Entry> &entries() const { return m_entries; }
     const QByteArray &bytes() const { return m_bytes; }
 

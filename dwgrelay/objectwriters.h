@@ -2,6 +2,7 @@
 #define DWG_OBJECTWRITERS_H
 
 #include "objectrecord.h"
+#include "sections.h"
 #include "writecontext.h"
 
 #include <QVector>
@@ -31,7 +32,8 @@ ObjectRecord textRecord(const Entity &text, const QByteArray &encodedText, uint3
 // The polyline, its vertices and its SEQEND.
 QVector<ObjectRecord> polylineRecords(const Entity &polyline, const EntityHandles &handles,
                                       const ObjectRecord::EntityCommon &common);
-void writeEntityObjects(const WriteContext &context, EncodedRecords &out);
+// The entities' records, in ascending handle order after all other objects.
+void writeEntityObjects(const WriteContext &context, ObjectsSection &out);
 
 } // namespace dwg
 

@@ -76,7 +76,6 @@ QByteArray framed(const char *start, const char *end, const BitWriter &data)
     return out;
 }
 
-
 QByteArray classesSection()
 {
     struct ClassEntry
@@ -127,14 +126,19 @@ ObjectsSection objectsSection(const EncodedRecords &records)
     ObjectsSection section;
     RawWriter prefix;
     prefix.rl(ObjectsPrefix);
-    section.data = prefix.bytes;
-    section.data.reserve(prefix.bytes.size() + records.bytes().size());
-    section.offsets.reserve(entries.size());
+    section.data.append(prefix.bytes);
     for (const EncodedRecords::Entry &entry : entries) {
         section.offsets.append({ entry.handle, uint32_t(section.data.size()) });
-        section.data.append(records.bytes().constData() + entry.offset, entry.size);
+        section.data.append(records.bytes().mid(entry.offset, entry.size));
     }
     return section;
+}
+
+void ObjectsSection::append(const ObjectRecord &record)
+{
+    Q_ASSERT(offsets.isEmpty() || record.handle() > offsets.last().first);
+    offsets.append({ record.handle(), uint32_t(data.size()) });
+    data.append(record.encode());
 }
 
 QByteArray objectMapSection(const QVector<std::pair<uint32_t, uint32_t>> &offsets)

@@ -1,6 +1,7 @@
 #ifndef DWG_SECTIONS_H
 #define DWG_SECTIONS_H
 
+#include "container.h"
 #include "objectrecord.h"
 #include "writecontext.h"
 
@@ -35,8 +36,11 @@ QByteArray classesSection();
 
 struct ObjectsSection
 {
-    QByteArray data;
+    CompressedPages data;
     QVector<std::pair<uint32_t, uint32_t>> offsets; // handle -> offset, ascending handles
+
+    // Places a record after all others; its handle is above theirs.
+    void append(const ObjectRecord &record);
 };
 // Records are placed in ascending handle order.
 ObjectsSection objectsSection(const EncodedRecords &records);

@@ -260,8 +260,8 @@ void writeTableObjects(const WriteContext &context, EncodedRecords &out)
         header.data.writeBL(0); // no preview
         header.handles.writeH(HardOwner, space.block);
         if (model) {
-            for (const EntityHandles &entity : context.entityHandles)
-                header.handles.writeH(HardOwner, entity.entity);
+            for (uint32_t entity : context.entityHandles)
+                header.handles.writeH(HardOwner, entity);
         }
         header.handles.writeH(HardOwner, space.endBlock);
         header.handles.writeH(HardPointer, space.layout);

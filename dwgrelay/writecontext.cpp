@@ -70,22 +70,33 @@ WriteContext::WriteContext(const Drawing &drawing)
         lineTypeHandles.append(h);
         m_lineTypes.insert(key(lineType.name), h);
     }
+    entityHandles.reserve(drawing.entities.size());
     for (const Entity &entity : drawing.entities) {
-        EntityHandles handles;
         // A polyline's vertices are numbered before it: LibreCAD's DWG reader
         // takes objects from the highest handle down and loses vertices it
         // meets before their polyline. Handles carry no order for AutoCAD
         // or LibreDWG, which read both numberings.
-        if (entity.kind == EntityKind::Polyline2D) {
-            for (int i = 0; i < entity.vertices.size(); ++i)
-                handles.vertices.append(next++);
-        }
-        handles.entity = next++;
         if (entity.kind == EntityKind::Polyline2D)
-            handles.sequenceEnd = next++;
-        entityHandles.append(handles);
+            next += uint32_t(entity.vertices.size());
+        entityHandles.append(next++);
+        if (entity.kind == EntityKind::Polyline2D)
+            ++next; // SEQEND
     }
     handleSeed = next;
+}
+
+EntityHandles WriteContext::handlesOf(int index) const
+{
+    const Entity &entity = drawing.entities.at(index);
+    EntityHandles handles;
+    handles.entity = entityHandles.at(index);
+    if (entity.kind == EntityKind::Polyline2D) {
+        const uint32_t first = handles.entity - uint32_t(entity.vertices.size());
+        for (uint32_t vertex = first; vertex < handles.entity; ++vertex)
+            handles.vertices.append(vertex);
+        handles.sequenceEnd = handles.entity + 1;
+    }
+    return handles;
 }
 
 QByteArray WriteContext::encode(const QString &text) const

@@ -71,8 +71,14 @@ public:
     QVector<uint32_t> textStyleHandles; // parallel to drawing.textStyles
     QVector<uint32_t> shapeFileHandles; // parallel to drawing.shapeFiles
     QVector<uint32_t> lineTypeHandles; // parallel to drawing.lineTypes
-    QVector<EntityHandles> entityHandles;
+    // The handle of each entity, parallel to drawing.entities; a polyline's
+    // vertices take the handles just below its own, its SEQEND the next.
+    // Only this one number is kept for each of millions of entities.
+    QVector<uint32_t> entityHandles;
     uint32_t handleSeed = 0;
+
+    // Every handle of the entity at `index`.
+    EntityHandles handlesOf(int index) const;
 
     // The text in the drawing's code page; a text longer than a TV string
     // holds keeps the whole characters that fit.

@@ -128,6 +128,11 @@ bool ReplacingFile::open(int mode)
 #endif
 }
 
+int ReplacingFile::systemError() const
+{
+    return (m_error != 0 || !m_file) ? m_error : m_file->writeError();
+}
+
 bool ReplacingFile::commit()
 {
     if (!m_file)
@@ -160,12 +165,21 @@ void ReplacingFile::discard()
 
 bool writeReplacingFile(const QString &path, const QByteArray &bytes, int mode, int *systemError)
 {
-    ReplacingFile file(path);
-    if (file.open(mode)) {
-        file.device()->write(bytes);
-        if (file.commit())
+    return writeReplacingFile(
+        path,
+        [&bytes](QIODevice *device) {
+            device->write(bytes);
             return true;
-    }
+        },
+        mode, systemError);
+}
+
+bool writeReplacingFile(const QString &path, const std::function<bool(QIODevice *)> &write,
+                        int mode, int *systemError)
+{
+    ReplacingFile file(path);
+    if (file.open(mode) && write(file.device()) && file.commit())
+        return true;
     if (systemError)
         *systemError = file.systemError();
     return false;

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // A file whose name the program makes up (an output named after a
@@ -31,8 +32,8 @@ public:
     QIODevice *device();
     // Flushes the content to the disk and puts the file in place.
     bool commit();
-    // The errno of the call that failed.
-    int systemError() const { return m_error; }
+    // The errno of the call that failed, a write to device() included.
+    int systemError() const;
 
 private:
     class Descriptor;
@@ -49,6 +50,11 @@ private:
 // receives the errno of the failing call.
 bool writeReplacingFile(const QString &path, const QByteArray &bytes, int mode,
                         int *systemError = nullptr);
+// The same for content written as it is made: `write` puts it on the device
+// it is given. When `write` returns false nothing is replaced, and
+// `systemError` is 0 unless a write to the device failed.
+bool writeReplacingFile(const QString &path, const std::function<bool(QIODevice *)> &write,
+                        int mode, int *systemError = nullptr);
 
 // Whether a file at `path` can be read by every local user: the file
 // grants it, and so does every folder on its real path (links resolved).

@@ -106,7 +106,7 @@ QString documentPath(const QByteArray &input)
     dwg::Drawing drawing;
     const ACadLib::ClassCad cad;
     cad.InitCaddoc(drawing);
-    if (!cad.ParseXml(QString::fromUtf8(list), drawing))
+    if (!cad.ParseXml(list, drawing))
         return QStringLiteral("the DWG library refuses the entity list");
     return checkDxf(data.dxfDrawing(), listEntities(list));
 }

@@ -70,20 +70,20 @@ void entityList(benchmark::State &state)
 {
     DataCenter data;
     loadLargeDocument(data, int(state.range(0)));
-    qint64 characters = 0;
+    qint64 bytes = 0;
     for (auto _ : state) {
-        const QString list = data.entityListText();
-        characters = list.size();
+        const QByteArray list = data.entityList();
+        bytes = list.size();
         benchmark::DoNotOptimize(list.constData());
     }
-    state.counters["list_characters"] = double(characters);
+    state.counters["list_bytes"] = double(bytes);
 }
 
 void parseEntityList(benchmark::State &state)
 {
     DataCenter data;
     loadLargeDocument(data, int(state.range(0)));
-    const QString list = data.entityListText();
+    const QByteArray list = data.entityList();
     const ACadLib::ClassCad cad;
     int entities = 0;
     for (auto _ : state) {
@@ -103,7 +103,7 @@ void encodeDrawing(benchmark::State &state)
     const ACadLib::ClassCad cad;
     dwg::Drawing drawing;
     cad.InitCaddoc(drawing);
-    if (!cad.ParseXml(data.entityListText(), drawing)) {
+    if (!cad.ParseXml(data.entityList(), drawing)) {
         state.SkipWithError("list refused");
         return;
     }

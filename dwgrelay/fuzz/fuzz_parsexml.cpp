@@ -3,13 +3,15 @@
 #include "dwgrelay/dwgfilewriter.h"
 #include "dwgrelay/relay/classcad.h"
 
-#include <QString>
+#include <QByteArray>
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), int(size));
+    // The clipboard's text as the library reads it: UTF-8.
+    const QByteArray text
+        = QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size));
     dwg::Drawing drawing;
     const ACadLib::ClassCad cad;
     cad.InitCaddoc(drawing);

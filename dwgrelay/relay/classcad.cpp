@@ -1,5 +1,6 @@
 #include "classcad.h"
 
+#include "chunkedxmlreader.h"
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
 #include "fileio/replacingfile.h"
@@ -8,9 +9,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
-#include <QXmlStreamReader>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace ACadLib {
 
@@ -67,10 +68,10 @@ namespace {
             && readAttribute(attributes, "scale", &property->scale) && property->scale > 0.0;
     }
 
-    bool readElementReal(QXmlStreamReader &xml, double *value)
+    bool readElementReal(ChunkedXmlReader &reader, double *value)
     {
-        const QString text = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        return !xml.hasError() && readReal(QStringRef(&text), value);
+        const QString text = reader.readElementText();
+        return !reader.xml().hasError() && readReal(QStringRef(&text), value);
     }
 
     // The children of one entity element, as far as read; the first child
@@ -92,8 +93,10 @@ namespace {
     class ListReader
     {
     public:
-        ListReader(QXmlStreamReader &reader, dwg::Drawing &target)
-            : xml(reader), drawing(target) { }
+        ListReader(ChunkedXmlReader &chunkedReader, dwg::Drawing &target)
+            : reader(chunkedReader), xml(chunkedReader.xml()), drawing(target)
+        {
+        }
 
         // Reads the element just started; false ends the whole conversion.
         bool readEntity()
@@ -107,7 +110,7 @@ namespace {
                 return readShape(EntityKind::Circle);
             if (name == QLatin1String("arc"))
                 return readShape(EntityKind::Arc);
-            xml.skipCurrentElement();
+            reader.skipCurrentElement();
             return !xml.hasError();
         }
 
@@ -135,7 +138,7 @@ namespace {
                 return false;
             Entity polyline = newEntity(EntityKind::Polyline2D);
             Property property;
-            while (xml.readNextStartElement()) {
+            while (reader.readNextStartElement()) {
                 const QStringRef name = xml.name();
                 if (name == QLatin1String("Point")) {
                     double x = 0, y = 0;
@@ -147,7 +150,7 @@ namespace {
                     if (!readProperty(xml.attributes(), &property))
                         return false;
                 }
-                xml.skipCurrentElement();
+                reader.skipCurrentElement();
             }
             if (xml.hasError())
                 return false;
@@ -175,7 +178,7 @@ namespace {
                 parts.center = true;
             } else if (name == QLatin1String("Radius") && !parts.radius) {
                 parts.radius = true;
-                return readElementReal(xml, &parts.radiusValue) && parts.radiusValue >= 0.0;
+                return readElementReal(reader, &parts.radiusValue) && parts.radiusValue >= 0.0;
             } else if (name == QLatin1String("Angle") && !parts.angle) {
                 if (!readAttribute(attributes, "a1", &parts.a1)
                     || !readAttribute(attributes, "a2", &parts.a2))
@@ -187,11 +190,11 @@ namespace {
                 parts.property = true;
             } else if (name == QLatin1String("Txt") && !parts.txt) {
                 parts.txt = true;
-                parts.string = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                parts.string = reader.readElementText();
                 return !xml.hasError() && parts.string.size() <= ClassCad::MaxStringLength;
             } else if (name == QLatin1String("Height") && !parts.height) {
                 parts.height = true;
-                return readElementReal(xml, &parts.heightValue) && parts.heightValue >= 0.0;
+                return readElementReal(reader, &parts.heightValue) && parts.heightValue >= 0.0;
             } else if (name == QLatin1String("Align") && !parts.align) {
                 // DXF group codes 72 (0..5) and 73 (0..3).
                 if (!readAttribute(attributes, "H", 0, 5, &parts.horizontal)
@@ -200,7 +203,7 @@ namespace {
                     return false;
                 parts.align = true;
             }
-            xml.skipCurrentElement();
+            reader.skipCurrentElement();
             return !xml.hasError();
         }
 
@@ -209,7 +212,7 @@ namespace {
             if (!count())
                 return false;
             Parts parts;
-            while (xml.readNextStartElement()) {
+            while (reader.readNextStartElement()) {
                 if (!readPart(parts))
                     return false;
             }
@@ -255,7 +258,8 @@ namespace {
             return false;
         }
 
-        QXmlStreamReader &xml;
+        ChunkedXmlReader &reader;
+        const QXmlStreamReader &xml;
         dwg::Drawing &drawing;
         int objects = 0;
         // Shared by every entity rather than a copy each.
@@ -264,6 +268,52 @@ namespace {
         const QString zoneLineType = QLatin1String(dwg::ZoneLineType);
         const QString slopeLineType = QLatin1String(dwg::SlopeLineType);
     };
+
+    // The clipboard's text in UTF-8, the form the program puts there: read
+    // so, it is not decoded into a copy of twice its size. The formats are
+    // those QMimeData::text() reads, in its order.
+    QByteArray plainText(const QMimeData &mime)
+    {
+        const QString utf8Format = QStringLiteral("text/plain;charset=utf-8");
+        return mime.data(mime.hasFormat(utf8Format) ? utf8Format : QStringLiteral("text/plain"));
+    }
+
+    bool readList(ChunkedXmlReader &reader, dwg::Drawing &drawing)
+    {
+        const QXmlStreamReader &xml = reader.xml();
+        if (!reader.readNextStartElement())
+            return false;
+
+        const QString versionKey = QStringLiteral("version");
+        double version = 0.0;
+        if (!xml.attributes().hasAttribute(versionKey)
+            || !readReal(xml.attributes().value(versionKey), &version) || version > NewestVersion)
+            return false;
+
+        ListReader list(reader, drawing);
+        bool hasChild = false;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::Invalid)
+                return false;
+            if (token == QXmlStreamReader::EndElement)
+                break; // the root's end
+            if (token == QXmlStreamReader::StartElement) {
+                hasChild = true;
+                if (!list.readEntity())
+                    return false;
+            } else if (token == QXmlStreamReader::Characters) {
+                // Indentation is no child node; other text is, and is skipped.
+                hasChild = hasChild || !xml.isWhitespace();
+            } else if (token == QXmlStreamReader::Comment
+                       || token == QXmlStreamReader::ProcessingInstruction
+                       || token == QXmlStreamReader::EntityReference) {
+                hasChild = true;
+            }
+        }
+        // The whole text must be well formed, not just the part read.
+        return reader.readToEnd() && hasChild;
+    }
 
 } // namespace
 
@@ -277,41 +327,18 @@ bool ClassCad::ParseXml(const QString &text, dwg::Drawing &drawing) const
 {
     if (text.size() > MaxTextLength)
         return false;
-    QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement())
-        return false;
+    ChunkedXmlReader reader(text);
+    return readList(reader, drawing);
+}
 
-    const QString versionKey = QStringLiteral("version");
-    double version = 0.0;
-    if (!xml.attributes().hasAttribute(versionKey)
-        || !readReal(xml.attributes().value(versionKey), &version) || version > NewestVersion)
+bool ClassCad::ParseXml(const QByteArray &utf8, dwg::Drawing &drawing) const
+{
+    // No byte decodes to more than one UTF-16 unit: only more bytes than
+    // the limit allows units need counting.
+    if (utf8.size() > MaxTextLength && ChunkedXmlReader::textLength(utf8) > MaxTextLength)
         return false;
-
-    ListReader list(xml, drawing);
-    bool hasChild = false;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid)
-            return false;
-        if (token == QXmlStreamReader::EndElement)
-            break; // the root's end
-        if (token == QXmlStreamReader::StartElement) {
-            hasChild = true;
-            if (!list.readEntity())
-                return false;
-        } else if (token == QXmlStreamReader::Characters) {
-            // Indentation is no child node; other text is, and is skipped.
-            hasChild = hasChild || !xml.isWhitespace();
-        } else if (token == QXmlStreamReader::Comment
-                   || token == QXmlStreamReader::ProcessingInstruction
-                   || token == QXmlStreamReader::EntityReference) {
-            hasChild = true;
-        }
-    }
-    // The whole text must be well formed, not just the part read.
-    while (!xml.atEnd())
-        xml.readNext();
-    return !xml.hasError() && hasChild;
+    ChunkedXmlReader reader(utf8);
+    return readList(reader, drawing);
 }
 
 bool ClassCad::write(const QString &path) const
@@ -325,10 +352,9 @@ bool ClassCad::write(const QString &path) const
 
     dwg::Drawing drawing;
     InitCaddoc(drawing);
-    const QString text = mime->text();
-    if (!ParseXml(text, drawing))
+    if (!ParseXml(plainText(*mime), drawing))
         return false;
-    return writeFresh(path, dwg::encodeDrawing(drawing));
+    return writeFresh(path, dwg::encodeDrawing(std::move(drawing)));
 }
 
 bool writeFresh(const QString &path, const QByteArray &bytes)

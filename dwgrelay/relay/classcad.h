@@ -3,6 +3,7 @@
 
 #include "dwgrelay/drawing.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace ACadLib {
@@ -23,6 +24,8 @@ public:
     // Adds one entity per element of the list, in order. False when the text
     // is not a usable list; `drawing` may then hold part of it.
     bool ParseXml(const QString &text, dwg::Drawing &drawing) const;
+    // The same for the text that `utf8` holds, read as the clipboard's text.
+    bool ParseXml(const QByteArray &utf8, dwg::Drawing &drawing) const;
 
     // Limits on what a list may ask for; anything larger is refused. They
     // are the most the program writes for a document it accepts: at most

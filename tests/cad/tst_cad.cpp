@@ -305,7 +305,10 @@ private slots:
     void zonesAreTurnedAndMirrored();
     void zoneCircleLimits_data();
     void zoneCircleLimits();
+    void handSeedExceedsEveryHandle_data();
     void handSeedExceedsEveryHandle();
+    void textIsEncodedAsAWholeWhateverItsChunks_data();
+    void textIsEncodedAsAWholeWhateverItsChunks();
     void analysedDocument_data();
     void analysedDocument();
     void replacesWhatStandsAtTheTarget_data();
@@ -703,27 +706,44 @@ void TestCad::zoneCircleLimits()
         QCOMPARE(net.at(0)[QLatin1String("radius")].toDouble(), 20 * frictionRadius);
 }
 
-void TestCad::handSeedExceedsEveryHandle()
+void TestCad::handSeedExceedsEveryHandle_data()
 {
+    QTest::addColumn<int>("planes");
     // Forty planes (a document file may hold more than eight) and their
     // 780 wedges take the handles well past 233 hexadecimal.
+    QTest::newRow("40 planes") << 40;
+    // The text of 4005 labelled wedges is encoded in several chunks.
+    QTest::newRow("90 planes") << 90;
+}
+
+void TestCad::handSeedExceedsEveryHandle()
+{
+    QFETCH(int, planes);
+
     DataCenter data;
     data.slope = northSlope();
-    for (int i = 1; i <= 40; ++i) {
+    QStringList labels;
+    for (int i = 1; i <= planes; ++i) {
         StructuralPlane plane = eastPlane();
         plane.id = i;
         data.planes.append(plane);
+        labels << QString::number(i);
+    }
+    for (int i = 1; i <= planes; ++i) {
         for (int j = 1; j < i; ++j) {
             StructuralPlane wedge = wedge12();
             wedge.id = 100 * j + i;
             data.wedges.append(wedge);
+            labels << QStringLiteral("%1×%2").arg(j).arg(i);
         }
     }
     const QJsonObject drawing = readBack(writeDrawing(data));
     QVERIFY(!drawing.isEmpty());
     const QJsonArray all = drawing[QLatin1String("entities")].toArray();
-    const int entities = 52 + 1 + 40 * 3 + 780 * 3;
+    const int wedges = planes * (planes - 1) / 2;
+    const int entities = 52 + 1 + planes * 3 + wedges * 3;
     QCOMPARE(all.size(), entities);
+    QCOMPARE(texts(entitiesFrom(drawing, 52)), labels);
     const int last = 0x36 + entities;
     QCOMPARE(all.last()[QLatin1String("handle")].toString().toLower(), QString::number(last, 16));
     QCOMPARE(drawing[QLatin1String("handseed")].toString().toLower(),
@@ -733,6 +753,40 @@ void TestCad::handSeedExceedsEveryHandle()
     const QList<int> handles = handlesOf(scratch.filePath(QStringLiteral("net.dxf")));
     QCOMPARE(QSet<int>(handles.begin(), handles.end()).size(), handles.size());
     QCOMPARE(*std::max_element(handles.begin(), handles.end()), last + 4);
+}
+
+void TestCad::textIsEncodedAsAWholeWhateverItsChunks_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::newRow("GBK") << QStringLiteral("边坡:120°∠45°");
+    QTest::newRow("beyond GBK") << QStringLiteral("\uAC00\u9FA6");
+    QTest::newRow("beyond the basic plane") << QStringLiteral("a\U0001F600b");
+}
+
+// Whatever the chunk length, the chunks come out as the whole text would.
+void TestCad::textIsEncodedAsAWholeWhateverItsChunks()
+{
+    QFETCH(QString, label);
+
+    const auto draw = [&label](DxfSink &sink) {
+        for (int i = 0; i < 4; ++i) {
+            sink.text(QPointF(i, -i), 2.5, label + QString::number(i), 0, 1, 0);
+            sink.cross(QPointF(i, i), 20);
+        }
+    };
+    QString whole;
+    QTextStream out(&whole);
+    DxfSink wholeSink(out, MakeDxf::lastTemplateHandle);
+    draw(wholeSink);
+    out.flush();
+    const QByteArray expected = MakeDxf::encode(whole);
+
+    for (int chunkLength = 1; chunkLength <= whole.size() + 1; ++chunkLength) {
+        EncodedText text(MakeDxf::encode, chunkLength);
+        DxfSink sink(text, MakeDxf::lastTemplateHandle);
+        draw(sink);
+        QVERIFY2(text.bytes() == expected, qPrintable(QString::number(chunkLength)));
+    }
 }
 
 void TestCad::analysedDocument_data()

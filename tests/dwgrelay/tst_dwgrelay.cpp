@@ -10,6 +10,7 @@
 #include "dwgrelay/caddrawing.h"
 #include "dwgrelay/dwgfilewriter.h"
 #include "dwgrelay/objectrecord.h"
+#include "dwgrelay/relay/chunkedxmlreader.h"
 #include "dwgrelay/relay/classcad.h"
 #include "dwgwriter/containerprobe.h"
 #include "entitylist.h"
@@ -35,6 +36,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QThread>
 #include <QtTest>
 
@@ -78,6 +80,75 @@ QString repeatedList(const QString &head, const QString &repeated, int repeats, 
     text += tail;
     text += close;
     return text;
+}
+
+// QXmlStreamReader on the whole text, with the functions of the chunked reader.
+class WholeTextReader
+{
+public:
+    explicit WholeTextReader(const QString &text) : m_xml(text) { }
+    const QXmlStreamReader &xml() const { return m_xml; }
+    QXmlStreamReader::TokenType readNext() { return m_xml.readNext(); }
+    bool readNextStartElement() { return m_xml.readNextStartElement(); }
+    void skipCurrentElement() { m_xml.skipCurrentElement(); }
+    QString readElementText()
+    {
+        return m_xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    bool readToEnd()
+    {
+        while (!m_xml.atEnd())
+            m_xml.readNext();
+        return !m_xml.hasError();
+    }
+
+private:
+    QXmlStreamReader m_xml;
+};
+
+QString elementOf(const QXmlStreamReader &xml)
+{
+    QString element = xml.name().toString();
+    for (const QXmlStreamAttribute &attribute : xml.attributes())
+        element += QLatin1Char(' ') + attribute.name() + QLatin1Char('=') + attribute.value();
+    return element;
+}
+
+// What a reader gives, read as the library reads a list: the children of
+// each element one by one, texts whole, everything else token by token.
+// Character data may come in pieces, so adjacent pieces are joined.
+template<typename Reader> QStringList readTrace(Reader &reader)
+{
+    const QXmlStreamReader &xml = reader.xml();
+    QStringList trace;
+    if (reader.readNextStartElement()) {
+        trace << elementOf(xml);
+        bool characters = false;
+        for (;;) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndElement)
+                break;
+            if (token == QXmlStreamReader::Characters && characters) {
+                trace.last() += xml.text();
+                continue;
+            }
+            characters = token == QXmlStreamReader::Characters;
+            if (token != QXmlStreamReader::StartElement) {
+                trace << xml.tokenString() + QLatin1Char(':') + xml.text();
+                continue;
+            }
+            trace << elementOf(xml);
+            while (reader.readNextStartElement()) {
+                trace << elementOf(xml);
+                if (xml.name() == QLatin1String("Txt"))
+                    trace << reader.readElementText();
+                else
+                    reader.skipCurrentElement();
+            }
+        }
+    }
+    trace << (reader.readToEnd() ? QStringLiteral("well formed") : QStringLiteral("error"));
+    return trace;
 }
 
 QString textElement(const QString &text)
@@ -189,6 +260,9 @@ private slots:
     void labelInsertionByHand();
     void failureWritesNoFile_data();
     void failureWritesNoFile();
+    void chunksReadAsTheWholeText_data();
+    void chunksReadAsTheWholeText();
+    void clipboardTextAsText();
     void noTextOnClipboard();
     void otherThreadIsRefused();
     void plantedLinkIsReplaced();
@@ -728,6 +802,64 @@ void TestDwgRelay::failureWritesNoFile()
     QCOMPARE(after.readAll(), before);
 }
 
+void TestDwgRelay::chunksReadAsTheWholeText_data()
+{
+    QTest::addColumn<QByteArray>("utf8");
+    const QByteArray head
+        = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<entities version=\"1.0\">\n";
+    const QByteArray texts
+        = textElement(QString::fromUtf8("北\u00B0\u2220 \U0001F600&amp;&lt;<b>x</b>"
+                                        "<!--c--><?p q?><![CDATA[<d>]]>"))
+              .toUtf8();
+    const QByteArray line = "  <line><Point x=\"1.5\" y=\"-2\"/><Point x=\"3\" y=\"4e-05\"/>"
+                            "<Property type=\"6\" color=\"150\" scale=\"0.25\"/></line>\n";
+    QTest::newRow("list") << head + line + texts + line + "</entities>\n";
+    QTest::newRow("cut off") << head + line + texts.left(40);
+    QTest::newRow("more after the root") << head + line + "</entities>\n<more/>";
+    QTest::newRow("what may follow the root") << head + line + "</entities>\n<!--c-->\n<?p q?>\n";
+    QTest::newRow("byte order marks") << "\xEF\xBB\xBF\xEF\xBB\xBF" + head + line + "</entities>";
+    // Bytes that are no UTF-8: each decodes to a replacement character.
+    QTest::newRow("broken UTF-8") << head + "<text><Txt>a\xFF\xE5\x8Cb\xC3</Txt></text>\xE5\x8C";
+}
+
+// Whatever the chunks, the reader gives what QXmlStreamReader gives for the
+// whole text, from a string or from the UTF-8 bytes the clipboard holds.
+void TestDwgRelay::chunksReadAsTheWholeText()
+{
+    QFETCH(QByteArray, utf8);
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(utf8);
+    WholeTextReader whole(text);
+    const QStringList expected = readTrace(whole);
+    QCOMPARE(ACadLib::ChunkedXmlReader::textLength(utf8), qint64(text.size()));
+
+    for (int chunkLength = 1; chunkLength <= utf8.size() + 1; ++chunkLength) {
+        ACadLib::ChunkedXmlReader fromText(text, chunkLength);
+        QCOMPARE(readTrace(fromText), expected);
+        ACadLib::ChunkedXmlReader fromBytes(utf8, chunkLength);
+        QCOMPARE(readTrace(fromBytes), expected);
+    }
+}
+
+// The library takes the clipboard's text as text() gives it: from the UTF-8
+// format when there is one, else from plain text.
+void TestDwgRelay::clipboardTextAsText()
+{
+    const QString path = scratch.filePath(QStringLiteral("formats.dwg"));
+    const auto offer = [](const QByteArray &utf8Text, const QByteArray &plainText) {
+        auto *mime = new QMimeData;
+        if (!utf8Text.isNull())
+            mime->setData(QStringLiteral("text/plain;charset=utf-8"), utf8Text);
+        mime->setData(QStringLiteral("text/plain"), plainText);
+        QGuiApplication::clipboard()->setMimeData(mime);
+    };
+    offer(minimalList, "no list");
+    QVERIFY(callLibrary(path));
+    offer("no list", minimalList);
+    QVERIFY(!callLibrary(path));
+    offer(QByteArray(), minimalList);
+    QVERIFY(callLibrary(path));
+}
+
 void TestDwgRelay::noTextOnClipboard()
 {
     const QString path = scratch.filePath(QStringLiteral("notext.dwg"));
@@ -811,6 +943,7 @@ void TestDwgRelay::boundedCounts_data()
     QTest::addColumn<int>("repeats");
     QTest::addColumn<QString>("tail");
     QTest::addColumn<bool>("converts");
+    QTest::addColumn<bool>("utf8"); // the list as the clipboard holds it
 
     const QString point = QStringLiteral("<Point x=\"1\" y=\"2\"/>");
     const QString line = QStringLiteral("<line>") + point + "</line>";
@@ -819,19 +952,24 @@ void TestDwgRelay::boundedCounts_data()
         = QStringLiteral("</Txt><Height>1</Height><Align H=\"0\" V=\"1\" rotate=\"0\"/></text>");
     // A polyline and its vertices count one object each.
     QTest::newRow("vertices at the limit")
-        << "<line>" << point << ClassCad::MaxObjects - 1 << "</line>" << true;
+        << "<line>" << point << ClassCad::MaxObjects - 1 << "</line>" << true << false;
     QTest::newRow("vertices past the limit")
-        << "<line>" << point << ClassCad::MaxObjects << "</line>" << false;
-    QTest::newRow("lines at the limit") << "" << line << ClassCad::MaxObjects / 2 << "" << true;
+        << "<line>" << point << ClassCad::MaxObjects << "</line>" << false << false;
+    QTest::newRow("lines at the limit")
+        << "" << line << ClassCad::MaxObjects / 2 << "" << true << false;
     QTest::newRow("lines past the limit")
-        << "" << line << ClassCad::MaxObjects / 2 + 1 << "" << false;
+        << "" << line << ClassCad::MaxObjects / 2 + 1 << "" << false << false;
     QTest::newRow("label at the limit")
-        << text << "x" << ClassCad::MaxStringLength << textEnd << true;
+        << text << "x" << ClassCad::MaxStringLength << textEnd << true << false;
     QTest::newRow("label past the limit")
-        << text << "x" << ClassCad::MaxStringLength + 1 << textEnd << false;
+        << text << "x" << ClassCad::MaxStringLength + 1 << textEnd << false << false;
     // Declaration, root and comment take 82 units: one more than the limit.
-    QTest::newRow("text past the limit") << "<!--"
-                                         << " " << ClassCad::MaxTextLength - 81 << "-->" << false;
+    QTest::newRow("text past the limit")
+        << "<!--"
+        << " " << ClassCad::MaxTextLength - 81 << "-->" << false << false;
+    QTest::newRow("UTF-8 text past the limit")
+        << "<!--"
+        << " " << ClassCad::MaxTextLength - 81 << "-->" << false << true;
 }
 
 void TestDwgRelay::boundedCounts()
@@ -841,10 +979,17 @@ void TestDwgRelay::boundedCounts()
     QFETCH(int, repeats);
     QFETCH(QString, tail);
     QFETCH(bool, converts);
-    const QString text = repeatedList(head, repeated, repeats, tail);
+    QFETCH(bool, utf8);
+    QString text = repeatedList(head, repeated, repeats, tail);
     dwg::Drawing drawing;
     const ACadLib::ClassCad cad;
-    QCOMPARE(cad.ParseXml(text, drawing), converts);
+    if (!utf8) {
+        QCOMPARE(cad.ParseXml(text, drawing), converts);
+        return;
+    }
+    const QByteArray bytes = text.toUtf8();
+    text.clear();
+    QCOMPARE(cad.ParseXml(bytes, drawing), converts);
 }
 
 // A plane with the lowest id, the longest note and the longest angles an
@@ -1001,7 +1146,12 @@ void TestDwgRelay::replayFuzzInputs()
             dwg::Drawing drawing;
             const ACadLib::ClassCad cad;
             cad.InitCaddoc(drawing);
-            if (cad.ParseXml(QString::fromUtf8(bytes), drawing)) {
+            const bool converted = cad.ParseXml(bytes, drawing);
+            // The bytes on the clipboard convert as the text they decode to.
+            dwg::Drawing fromText;
+            QCOMPARE(cad.ParseXml(QTextCodec::codecForName("UTF-8")->toUnicode(bytes), fromText),
+                     converted);
+            if (converted) {
                 probe::Container container;
                 QString error;
                 QVERIFY2(probe::readContainer(dwg::encodeDrawing(drawing), &container, &error),

@@ -702,14 +702,22 @@ void TestExport::outputsShowNoMoreThanTheDocument()
 void TestExport::namesWhyAnOutputFailed_data()
 {
     QTest::addColumn<QString>("limit"); // prlimit's option for the program
+    QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("reason");
     QTest::newRow("file too large") << "--fsize=2000"
+                                    << "png"
                                     << "文件超过允许的大小";
+    // The drawing is written as it is made and fails at its first write,
+    // not when the file is put in place.
+    QTest::newRow("drawing too large") << "--fsize=2000"
+                                       << "dxf"
+                                       << "文件超过允许的大小";
 }
 
 void TestExport::namesWhyAnOutputFailed()
 {
     QFETCH(QString, limit);
+    QFETCH(QString, format);
     QFETCH(QString, reason);
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
     if (prlimit.isEmpty())
@@ -717,15 +725,15 @@ void TestExport::namesWhyAnOutputFailed()
     QProcess program;
     program.setProcessEnvironment(headlessEnvironment());
     program.start(prlimit,
-                  { limit, QStringLiteral(STRELK_PROGRAM), "--export", "png,txt", "--output-dir",
-                    m_out->path(), document(QStringLiteral("eight.ovy")) });
+                  { limit, QStringLiteral(STRELK_PROGRAM), "--export", format + ",txt",
+                    "--output-dir", m_out->path(), document(QStringLiteral("eight.ovy")) });
     QVERIFY(program.waitForFinished(120000));
     const QString err = QString::fromLocal8Bit(program.readAllStandardError());
     QCOMPARE(program.exitCode(), 1);
-    QVERIFY2(err.contains(QDir::toNativeSeparators(m_out->filePath("eight.png"))
+    QVERIFY2(err.contains(QDir::toNativeSeparators(m_out->filePath("eight." + format))
                           + QStringLiteral(": ") + reason),
              qPrintable(err));
-    // The small text still fits; the failed picture leaves nothing behind.
+    // The small text still fits; the failed output leaves nothing behind.
     QCOMPARE(filesIn(m_out->path()), QStringList { "eight.txt" });
 }
 
