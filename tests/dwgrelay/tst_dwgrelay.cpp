@@ -819,7 +819,7 @@ void TestDwgRelay::chunksReadAsTheWholeText_data()
     QTest::newRow("what may follow the root") << head + line + "</entities>\n<!--c-->\n<?p q?>\n";
     QTest::newRow("byte order marks") << "\xEF\xBB\xBF\xEF\xBB\xBF" + head + line + "</entities>";
     // Bytes that are no UTF-8: each decodes to a replacement character.
-    QTest::newRow("broken UTF-8") << head + "<text><Txt>a\xFF\xE5\x8Cb\xC3</Txt></text>\xE5\x8C";
+    QTest::newRow("broken UTF-8") << head + "<text><Txt>a\xFF\xE5\x8C" "b\xC3</Txt></text>\xE5\x8C";
 }
 
 // Whatever the chunks, the reader gives what QXmlStreamReader gives for the
