@@ -218,8 +218,11 @@ bool BatchExport::writeOutput(DataCenter &document, const QString &format, const
     FigureExport::Format figure;
     if (FigureExport::formatOfName(format, &figure)) {
         write = [&](QIODevice *file) {
-            FigureExport::write(file, figure, m_size, drawNet, document.baseInfo.ProjectName);
-            return true;
+            if (FigureExport::write(file, figure, m_size, drawNet, document.baseInfo.ProjectName))
+                return true;
+            if (reason)
+                *reason = tr("图形未能生成");
+            return false;
         };
     } else if (format == QLatin1String("report")) {
         write = [&](QIODevice *file) {

@@ -6,6 +6,7 @@
 #include "view/netdrawing.h"
 #include "view/plainwarning.h"
 #include "view/savename.h"
+#include "view/splicedsvggenerator.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -15,7 +16,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 namespace {
 const char *const filterContext = "FigureExport";
@@ -71,17 +71,18 @@ QByteArray FigureExport::render(Format format, QSize size, const NetPicture::Dra
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    write(&buffer, format, size, drawNet, title);
+    if (!write(&buffer, format, size, drawNet, title))
+        return QByteArray();
     return buffer.data();
 }
 
-void FigureExport::write(QIODevice *device, Format format, QSize size,
+bool FigureExport::write(QIODevice *device, Format format, QSize size,
                          const NetPicture::DrawNet &drawNet, const QString &title)
 {
     if (format == Png) {
         image(size, drawNet).save(device, "PNG");
     } else if (format == Svg) {
-        QSvgGenerator svg;
+        SplicedSvgGenerator svg;
         svg.setOutputDevice(device);
         // At the CSS pixel's resolution a browser shows it at its pixel size.
         svg.setResolution(96);
@@ -89,6 +90,7 @@ void FigureExport::write(QIODevice *device, Format format, QSize size,
         svg.setViewBox(QRect(QPoint(), size));
         svg.setTitle(title);
         paintOnWhite(svg, size, drawNet);
+        return !svg.failed();
     } else {
         // One point per pixel: the page is the picture.
         QPdfWriter pdf(device);
@@ -99,6 +101,7 @@ void FigureExport::write(QIODevice *device, Format format, QSize size,
         pdf.setCreator(QCoreApplication::applicationName());
         paintOnWhite(pdf, size, drawNet);
     }
+    return true;
 }
 
 bool FigureExport::exportWindowFigure(MdiChild *child)
@@ -132,8 +135,8 @@ bool FigureExport::exportWindowFigure(MdiChild *child)
                 title);
         });
     }
-    QString reason;
-    if (writeOutputFile(path, figure, &reason))
+    QString reason = QCoreApplication::translate(filterContext, "图形未能生成");
+    if (!figure.isEmpty() && writeOutputFile(path, figure, &reason))
         return true;
     PlainWarning::warn(child->window(),
                        QCoreApplication::translate(filterContext, "无法写入文件%1：%2")

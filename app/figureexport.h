@@ -25,11 +25,13 @@ public:
 
     // The net as the copied picture: a 32-bit ARGB image of `size`.
     static QImage image(QSize size, const NetPicture::DrawNet &drawNet);
-    // The figure's bytes: `size` pixels (points in a PDF) on white.
+    // The figure's bytes: `size` pixels (points in a PDF) on white; empty when
+    // the figure could not be made.
     static QByteArray render(Format format, QSize size, const NetPicture::DrawNet &drawNet,
                              const QString &title);
-    // The same bytes written to `device` as they are made.
-    static void write(QIODevice *device, Format format, QSize size,
+    // The same bytes written to `device` as they are made; false when the
+    // figure could not be made and what was written must be dropped.
+    static bool write(QIODevice *device, Format format, QSize size,
                       const NetPicture::DrawNet &drawNet, const QString &title);
 
     // Asks for a file and writes the window's picture (the copied picture's
