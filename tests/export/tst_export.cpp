@@ -1,12 +1,15 @@
 #include "app/figureexport.h"
 #include "app/fontsubstitutes.h"
 #include "app/netprint.h"
+#include "benchmarks/view/generateddocument.h"
 #include "common/dxfreadback.h"
 #include "common/modalanswer.h"
 #include "core/datacenter.h"
+#include "core/drawingstyle.h"
 #include "core/netlabels.h"
 #include "readback.h"
 #include "view/mdichild.h"
+#include "view/splicedsvggenerator.h"
 #include "viewers/resulttextdialog.h"
 
 #include <QBuffer>
@@ -19,11 +22,13 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSvgGenerator>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -127,6 +132,23 @@ void writeDocument(const QString &path, int planeCount, bool bigCircle, bool upp
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
     QVERIFY(data.writeDocument(&file));
+}
+
+// The SVG of `paint` on `generator`, set up as the figure export sets up its own.
+QByteArray svgOf(QSvgGenerator &generator, const std::function<void(QPainter &)> &paint)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    generator.setOutputDevice(&buffer);
+    generator.setResolution(96);
+    generator.setSize(QSize(900, 700));
+    generator.setViewBox(QRect(0, 0, 900, 700));
+    generator.setTitle(QStringLiteral("某工程 <&>"));
+    {
+        QPainter painter(&generator);
+        paint(painter);
+    }
+    return buffer.data();
 }
 
 struct Run
@@ -265,6 +287,10 @@ private slots:
     void exportsWindowFigure();
     void printsOnePageWithHeading_data();
     void printsOnePageWithHeading();
+    void splicedSvgIsTheSingleDrawing_data();
+    void splicedSvgIsTheSingleDrawing();
+    void splicedSvgRefusesGradients_data();
+    void splicedSvgRefusesGradients();
 
 private:
     QString document(const QString &name) const { return m_documents.filePath(name); }
@@ -880,6 +906,82 @@ void TestExport::printsOnePageWithHeading()
     QCOMPARE(pdfPageCount(pdf), 1);
     QVERIFY(!pdf.contains("/Subtype /Image"));
     QVERIFY(pdf.contains("/Font"));
+}
+
+// A large net is written in segments, each painted by a generator of its own;
+// joined, they must be the file one generator writes, whether a segment ends at
+// every change of state or only now and then.
+void TestExport::splicedSvgIsTheSingleDrawing_data()
+{
+    QTest::addColumn<QString>("document"); // empty: generated planes
+    QTest::addColumn<int>("planes");
+
+    QTest::newRow("eight") << "eight.ovy" << 0;
+    QTest::newRow("poles") << "poles.ovy" << 0;
+    QTest::newRow("no planes") << "bare.ovy" << 0;
+    QTest::newRow("lower hemisphere numbers") << "numbers.ovy" << 0;
+    QTest::newRow("300 labelled planes") << "" << 300;
+}
+
+void TestExport::splicedSvgIsTheSingleDrawing()
+{
+    QFETCH(QString, document);
+    QFETCH(int, planes);
+
+    DataCenter data;
+    if (document.isEmpty()) {
+        loadGeneratedPlanes(data, planes, true);
+    } else {
+        QFile file(this->document(document));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(data.readDocument(&file));
+        data.analysisOff = false;
+        data.recalculate();
+    }
+    const DrawingStyle style;
+    const NetPicture::DrawNet drawNet = NetPicture::ofDocument(data, style);
+    const auto paint = [&drawNet](QPainter &painter) {
+        painter.fillRect(QRect(0, 0, 900, 700), Qt::white);
+        NetPicture::paint(painter, QSize(900, 700), drawNet);
+    };
+    QSvgGenerator single;
+    const QByteArray expected = svgOf(single, paint);
+    for (int segmentElements : { 0, 50, 200000 }) {
+        SplicedSvgGenerator spliced(segmentElements);
+        const QByteArray joined = svgOf(spliced, paint);
+        QVERIFY2(!spliced.failed(), qPrintable(QString::number(segmentElements)));
+        QVERIFY2(joined == expected, qPrintable(QString::number(segmentElements)));
+    }
+}
+
+// Gradients go into <defs> before the body and are numbered per generator:
+// such segments cannot be joined, and the drawing is refused, not written wrong.
+void TestExport::splicedSvgRefusesGradients_data()
+{
+    QTest::addColumn<int>("gradientAfter"); // shapes drawn before the gradient's
+
+    QTest::newRow("first segment") << 0;
+    QTest::newRow("a later segment") << 3;
+}
+
+void TestExport::splicedSvgRefusesGradients()
+{
+    QFETCH(int, gradientAfter);
+
+    SplicedSvgGenerator spliced(0);
+    svgOf(spliced, [gradientAfter](QPainter &painter) {
+        for (int i = 0; i < gradientAfter; ++i) {
+            painter.setPen(QColor(i, 0, 0));
+            painter.drawLine(0, i, 100, i);
+        }
+        QLinearGradient gradient(0, 0, 100, 0);
+        gradient.setColorAt(0, Qt::red);
+        gradient.setColorAt(1, Qt::blue);
+        painter.fillRect(QRect(0, 0, 100, 100), gradient);
+        painter.setPen(Qt::black);
+        painter.drawLine(0, 0, 100, 100);
+    });
+    QVERIFY(spliced.failed());
 }
 
 QTEST_MAIN(TestExport)
