@@ -14,9 +14,12 @@ class SplicedSvgEngine;
 class SplicedSvgGenerator : public QSvgGenerator
 {
 public:
+    // About a megabyte of SVG text per segment.
+    static constexpr int defaultSegmentElements = 20000;
+
     // A new segment starts at the first change of state after `segmentElements`
     // shapes, points or texts; 0 starts one at every change.
-    explicit SplicedSvgGenerator(int segmentElements = 200000);
+    explicit SplicedSvgGenerator(int segmentElements = defaultSegmentElements);
     ~SplicedSvgGenerator() override;
 
     // True when a segment did not have the shape that lets it be joined: the

@@ -946,7 +946,7 @@ void TestExport::splicedSvgIsTheSingleDrawing()
     };
     QSvgGenerator single;
     const QByteArray expected = svgOf(single, paint);
-    for (int segmentElements : { 0, 50, 200000 }) {
+    for (int segmentElements : { 0, 50, SplicedSvgGenerator::defaultSegmentElements }) {
         SplicedSvgGenerator spliced(segmentElements);
         const QByteArray joined = svgOf(spliced, paint);
         QVERIFY2(!spliced.failed(), qPrintable(QString::number(segmentElements)));
