@@ -116,6 +116,8 @@ void SplicedSvgEngine::configure(QSvgGenerator *generator)
 
 bool SplicedSvgEngine::begin(QPaintDevice *)
 {
+    // Nothing written is a failure too.
+    m_failed = true;
     m_output = m_settings.outputDevice();
     if (!m_output || !(m_output->isOpen() || m_output->open(QIODevice::WriteOnly | QIODevice::Text))
         || !m_output->isWritable())
@@ -123,8 +125,10 @@ bool SplicedSvgEngine::begin(QPaintDevice *)
     // An empty drawing: its part before the closing is every segment's start.
     startSegment();
     engineOf(*m_segment)->end();
-    if (!m_buffer.data().endsWith(documentEnd))
+    if (!m_buffer.data().endsWith(documentEnd)) {
+        fail();
         return false;
+    }
     m_prefix = m_buffer.data().chopped(documentEnd.size());
     m_failed = false;
     m_firstSegment = true;
@@ -178,7 +182,7 @@ void SplicedSvgEngine::finishSegment(bool last)
 void SplicedSvgEngine::fail()
 {
     m_failed = true;
-    qWarning("SVG segments of an unexpected shape: the drawing was not written");
+    qWarning("SVG segments of an unexpected shape: the drawing is incomplete");
 }
 
 void SplicedSvgEngine::updateState(const QPaintEngineState &newState)

@@ -22,8 +22,8 @@ public:
     explicit SplicedSvgGenerator(int segmentElements = defaultSegmentElements);
     ~SplicedSvgGenerator() override;
 
-    // True when a segment did not have the shape that lets it be joined: the
-    // output is then incomplete and must not be kept.
+    // True when painting could not begin or a segment did not have the shape
+    // that lets it be joined: the output is then incomplete and must not be kept.
     bool failed() const;
 
 protected:
