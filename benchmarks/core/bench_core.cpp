@@ -67,11 +67,9 @@ void writeDocument(benchmark::State &state)
     state.counters["bytes"] = double(documentBytes(data).size());
 }
 
-void readDocument(benchmark::State &state)
+// Reads `bytes` as a document once per iteration.
+void readRepeatedly(benchmark::State &state, QByteArray &bytes)
 {
-    DataCenter original;
-    fillDocument(original, int(state.range(0)));
-    QByteArray bytes = documentBytes(original);
     DataCenter data;
     for (auto _ : state) {
         QBuffer buffer(&bytes);
@@ -79,6 +77,14 @@ void readDocument(benchmark::State &state)
         if (!data.readDocument(&buffer))
             state.SkipWithError("document refused");
     }
+}
+
+void readDocument(benchmark::State &state)
+{
+    DataCenter original;
+    fillDocument(original, int(state.range(0)));
+    QByteArray bytes = documentBytes(original);
+    readRepeatedly(state, bytes);
 }
 
 void writeAndReadDocument(benchmark::State &state)
@@ -125,13 +131,7 @@ QByteArray documentAtTheLimits(int size)
 void readDocumentAtTheLimits(benchmark::State &state)
 {
     QByteArray bytes = documentAtTheLimits(int(state.range(0)) * 1024);
-    DataCenter data;
-    for (auto _ : state) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        if (!data.readDocument(&buffer))
-            state.SkipWithError("document refused");
-    }
+    readRepeatedly(state, bytes);
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
