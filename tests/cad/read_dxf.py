@@ -64,6 +64,8 @@ def main(path):
         "linetypes": sorted(lt.dxf.name for lt in doc.linetypes),
         "layers": sorted(layer.dxf.name for layer in doc.layers),
         "styles": sorted(style.dxf.name for style in doc.styles),
+        "dimstyle": doc.header["$DIMSTYLE"],
+        "dimstyles": sorted(style.dxf.name for style in doc.dimstyles),
         "entities": [entity_record(e) for e in doc.modelspace()],
         "objects": objects,
     }

@@ -400,6 +400,9 @@ void TestCad::emptyDocumentFramesTheNet()
     QCOMPARE(drawing[QLatin1String("fixes")].toArray().size(), 0);
     QCOMPARE(drawing[QLatin1String("version")].toString(), QStringLiteral("AC1015"));
     QCOMPARE(drawing[QLatin1String("encoding")].toString(), QStringLiteral("gbk"));
+    // The header's dimension style is one the table holds.
+    QVERIFY(
+        drawing[QLatin1String("dimstyles")].toArray().contains(drawing[QLatin1String("dimstyle")]));
     const QJsonArray entities = drawing[QLatin1String("entities")].toArray();
     QCOMPARE(entities.size(), 53);
     QStringList kinds;
