@@ -130,8 +130,7 @@ QString FileAssociation::desktopEntry() const
     entry += QStringLiteral("Icon=") + applicationIconName(m_programPath) + QLatin1Char('\n');
     entry += QStringLiteral("MimeType=") + mimeType() + QStringLiteral(";\n");
     entry += QStringLiteral("Terminal=false\n");
-    // The program is started for its documents; it has no menu entry of its own.
-    entry += QStringLiteral("NoDisplay=true\n");
+    entry += QStringLiteral("Categories=Science;Geoscience;\n");
     entry += iconIndexKey + QString::number(m_iconIndex) + QLatin1Char('\n');
     return entry;
 }
@@ -190,7 +189,9 @@ bool FileAssociation::isCurrent() const
         return false;
     // Our entry is a few hundred bytes; read no more than a screenful.
     const QStringList lines = QString::fromUtf8(file.read(64 * 1024)).split(QLatin1Char('\n'));
-    return lines.contains(execKey()) && lines.contains(iconIndexKey + QString::number(m_iconIndex));
+    // Entries of older versions were hidden from the applications menu.
+    return lines.contains(execKey()) && lines.contains(iconIndexKey + QString::number(m_iconIndex))
+        && !lines.contains(QStringLiteral("NoDisplay=true"));
 }
 
 bool FileAssociation::write() const

@@ -963,6 +963,7 @@ void TestShell::associationCurrency_data()
     QTest::newRow("package removed") << QStringLiteral("remove package") << false;
     QTest::newRow("entry removed") << QStringLiteral("remove entry") << false;
     QTest::newRow("entry unreadable garbage") << QStringLiteral("garbage") << false;
+    QTest::newRow("entry hidden from the menu") << QStringLiteral("hide entry") << false;
 }
 
 void TestShell::associationCurrency()
@@ -990,6 +991,16 @@ void TestShell::associationCurrency()
         QFile file(association.desktopEntryPath());
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(200000, '\xff'));
+    } else if (change == QLatin1String("hide entry")) {
+        QFile file(association.desktopEntryPath());
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("NoDisplay=true\n");
+    }
+    if (change.isEmpty()) {
+        // The program has a place in the applications menu.
+        const QStringList lines = readAll(association.desktopEntryPath()).split(QLatin1Char('\n'));
+        QVERIFY(!lines.contains(QStringLiteral("NoDisplay=true")));
+        QVERIFY(lines.contains(QStringLiteral("Categories=Science;Geoscience;")));
     }
     QCOMPARE(association.isCurrent(), current);
 }
