@@ -95,13 +95,17 @@ namespace {
             case EntityKind::Arc: {
                 const double r = entity.radius * m_scale;
                 const QPointF c = pixel(entity.center);
+                // Only the place on the circle counts: a start angle of many
+                // turns would not fit the painter's integer sixteenths.
+                const double start = std::fmod(entity.startAngle, 2 * M_PI);
                 // Counter-clockwise in both: the picture keeps the y axis up.
                 double span = std::fmod(entity.endAngle - entity.startAngle, 2 * M_PI);
+                if (!std::isfinite(start) || !std::isfinite(span))
+                    break;
                 if (span <= 0)
                     span += 2 * M_PI;
                 m_painter.drawArc(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r),
-                                  qRound(entity.startAngle * 180 / M_PI * 16),
-                                  qRound(span * 180 / M_PI * 16));
+                                  qRound(start * 180 / M_PI * 16), qRound(span * 180 / M_PI * 16));
                 break;
             }
             case EntityKind::Polyline2D: {
